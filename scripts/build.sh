@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Configures (Release, Ninja) and builds everything into build/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build --parallel "$(nproc)"
