@@ -161,3 +161,16 @@ void SetTickSource(TickSource source);
 // Beeps issued so far in this process (tests check that a fault path beeped).
 unsigned MessageBeepCount();
 }  // namespace qlw
+
+// Show commands of windows and launched programs.
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_SHOWMINIMIZED 2
+#define SW_MAXIMIZE 3
+#define SW_SHOWMAXIMIZED 3
+#define SW_SHOWNOACTIVATE 4
+#define SW_SHOW 5
+#define SW_MINIMIZE 6
+#define SW_SHOWMINNOACTIVE 7
+#define SW_SHOWNA 8
+#define SW_RESTORE 9
