@@ -85,7 +85,7 @@ TEST(UiPlotTools, TheIssuedTranscriptReadsTheCursorAndCopiesTheRulersDelta) {
   EXPECT_TRUE(Has(run.out,
                   "> tool ruler on\n"
                   "> mouse rclick 350px 250px menu 34169\n"
-                  "menu: Copy Delta x | Copy Intensity | - | Move Down 50% | Zoom to Cursors | - | Change Colour... | - | Hide Ruler\n"
+                  "menu: Copy Δx | Copy Intensity | - | Move Down 50% | Zoom to Cursors | - | Change Colour... | - | Hide Ruler\n"
                   "> clipboard\n"
                   "clipboard: text \"22.85714\"\n"))
       << run.out;
