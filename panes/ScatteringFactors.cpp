@@ -169,8 +169,7 @@ BOOL CScatteringFactors::OnInitDialog() {
   // The first size, and the smallest a user may make it: buttons and status across, the graph
   // above at its least and some rows of the list below.
   m_bottomBand = std::max(24, (3 * GetSystemMetrics(SM_CYMENU)) / 2);
-  const int rows = std::max(m_list.GetRowHeight(), 16);
-  const int listMin = CSubEditList::MeasureListHeaderHeight() + static_cast<int>(kMinListRows * rows);
+  const int listMin = ListMinHeight();
   CRect window, client;
   GetWindowRect(&window);
   GetClientRect(&client);
@@ -196,14 +195,11 @@ void CScatteringFactors::LayOut() {
   GetClientRect(&client);
   const int width = client.Width(), height = client.Height();
   const int band = m_bottomBand;
-  const int rows = std::max(m_list.GetRowHeight(), 16);
-  const int listMin = CSubEditList::MeasureListHeaderHeight() + static_cast<int>(kMinListRows * rows);
   CRect bar;
   m_splitter.GetWindowRect(&bar);
   ScreenToClient(&bar);
   // The bar keeps its distance from the top, but never comes nearer the bottom than the list needs.
-  int barTop = std::min(static_cast<int>(bar.top), height - band - listMin - kBarThickness);
-  barTop = std::max(barTop, 0);
+  const int barTop = std::max(std::min(static_cast<int>(bar.top), LowestBarTop()), 0);
   Place(m_graph, 0, 0, width, barTop);
   Place(m_splitter, 0, barTop, width, kBarThickness);
   Place(m_list, 0, barTop + kBarThickness, width, height - band - barTop - kBarThickness);
@@ -215,6 +211,17 @@ void CScatteringFactors::LayOut() {
   Place(m_status, 20 + 3 * button, top, width - 24 - 3 * button, button);
   m_list.FitColumnsToWidth();
   RepaintGraph();
+}
+
+int CScatteringFactors::ListMinHeight() {
+  const int rows = std::max(m_list.GetRowHeight(), 16);
+  return CSubEditList::MeasureListHeaderHeight() + static_cast<int>(kMinListRows * rows);
+}
+
+int CScatteringFactors::LowestBarTop() {
+  CRect client;
+  GetClientRect(&client);
+  return client.Height() - m_bottomBand - ListMinHeight() - kBarThickness;
 }
 
 void CScatteringFactors::OnSize(UINT, int, int) {
@@ -483,6 +490,15 @@ BOOL CScatteringFactors::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
   if (hdr && m_initialised) {
     if (hdr->idFrom == kListId && (hdr->code == LVN_ITEMCHANGED || hdr->code == LVN_ODSTATECHANGED)) {
       UpdateControls(false);
+    } else if (hdr->idFrom == kSplitterId && hdr->code == SPN_LIMITS) {
+      // The range of the bar's centre is where the layout keeps the bar: a tracker drawn past it
+      // would promise a place the bar does not land on.
+      auto* limits = reinterpret_cast<SPC_NMLIMITS*>(lParam);
+      const int half = kBarThickness / 2;
+      limits->nMin = std::max(limits->nMin, kGraphMinHeight + half);
+      limits->nMax = std::min(limits->nMax, LowestBarTop() + half);
+      *result = 0;
+      return TRUE;
     } else if (hdr->idFrom == kSplitterId && hdr->code == SPN_MOVED) {
       LayOut();
       WriteSyncState();

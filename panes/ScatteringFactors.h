@@ -153,6 +153,10 @@ class CScatteringFactors : public CLXPalette {
 
  protected:
   void LayOut();
+  // The least height of the list (a header and some rows), and the lowest top of the bar that
+  // leaves the list that height above the bottom band.
+  int ListMinHeight();
+  int LowestBarTop();
   void RepaintGraph();
   void SetItemCount(bool allocation);
   void OnSize(UINT type, int cx, int cy);

@@ -181,3 +181,40 @@ TEST(ScatteringFactorsPalette, ImportedRowsArriveUnselected) {
   EXPECT_TRUE(palette->CollectSelected().empty());
   palette->DestroyWindow();
 }
+
+// The bar between graph and list asks the palette how far it may go: the tracker stops where the
+// bar can land, so the list keeps its least height below and the graph keeps room to draw above.
+TEST(ScatteringFactorsPalette, SplitterTrackerStopsWhereTheBarLands) {
+  qlwtest::EnsureWidgetApp("test_panes");
+  std::unique_ptr<CPreferences> prefs(CPreferences::Create(false));
+  CScatteringFactors* palette = CScatteringFactors::OpenPalette(1);
+  ASSERT_NE(palette, nullptr);
+  auto* bar = dynamic_cast<CSplitterControl*>(palette->GetDlgItem(CScatteringFactors::kSplitterId));
+  ASSERT_NE(bar, nullptr);
+  CWnd* graph = palette->GetDlgItem(CScatteringFactors::kGraphId);
+  ASSERT_NE(graph, nullptr);
+  const auto inPalette = [palette](CWnd* w) {
+    CRect r;
+    w->GetWindowRect(&r);
+    palette->ScreenToClient(&r);
+    return r;
+  };
+  const int listFloor = inPalette(&palette->GetList()).bottom;
+  for (const int drag : {2000, -2000}) {
+    SCOPED_TRACE(drag);
+    const CRect before = inPalette(bar);
+    const short cx = short(before.Width() / 2), cy = short(before.Height() / 2);
+    bar->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cx, cy));
+    bar->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(cx, short(cy + drag)));
+    CRect tracker(bar->GetTrackerRect());
+    ASSERT_FALSE(tracker.IsRectEmpty());
+    palette->ScreenToClient(&tracker);
+    bar->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(cx, short(cy + drag)));
+    const CRect landed = inPalette(bar);
+    EXPECT_EQ(tracker.CenterPoint().y, landed.CenterPoint().y) << "the tracker promised another place";
+    EXPECT_GE(inPalette(graph).Height(), 100);
+    EXPECT_EQ(inPalette(&palette->GetList()).bottom, listFloor);
+    EXPECT_EQ(inPalette(&palette->GetList()).top, landed.bottom);
+  }
+  palette->DestroyWindow();
+}

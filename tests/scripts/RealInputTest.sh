@@ -40,6 +40,8 @@
 #   splitter-tracker: in the Scattering Factors palette, the bar between graph and list pressed and
 #     dragged down in steps with the button held: the tracker is on the screen at the bar from the
 #     press and at the pointer after each step; after the release it is gone and the bar is there.
+#   splitter-limits: the same bar dragged past the palette's bottom and then past its top: the tracker
+#     stops where the bar lands, with room for the list below it and the graph above it.
 #   open-wait-cursor: File > Open of a large P 1 CIF into the empty window: while the work holds the
 #     program's thread, the pointer resting over the main window shows the wait cursor (the X
 #     server's cursor image is that of the watch), the place where the file dialog was shows the
@@ -811,7 +813,7 @@ case "$case" in
     until_ok rows_are 1 || fail "the good structure is not listed after the alert ($(rows) rows)"
     quit
     ;;
-  splitter-tracker)
+  splitter-tracker | splitter-limits)
     activate
     xdotool key --clearmodifiers alt+p
     until_ok menu_open || fail "the Patterns menu did not open"
@@ -836,17 +838,69 @@ case "$case" in
     no_tracker() { ! xwininfo -id "$tracker" 2>/dev/null | grep -q 'Map State: IsViewable'; }
     trackers() { xwininfo -root -children 2>/dev/null | grep -E " ${bar[2]}x3\+"; }
     x=$((bar[0] + bar[2] / 2)) y=$((bar[1] + bar[3] / 2))
-    timeout 20 xdotool mousemove "$x" "$y" mousedown 1
-    until_ok tracker_at "$y" || fail "no tracker at the bar ($y) after the press: $(trackers)"
-    for ((step = 1; step <= 5; step++)); do
-      timeout 20 xdotool mousemove "$x" $((y + 4 * step))
-      until_ok tracker_at $((y + 4 * step)) || fail "no tracker at the pointer ($((y + 4 * step))) after step $step: $(trackers)"
-    done
-    timeout 20 xdotool mouseup 1
-    until_ok no_tracker || fail "the tracker stayed after the release"
-    moved() { bar_drawn && [ $((bar[1] + bar[3] / 2)) = $((y + 20)) ]; }
-    until_ok moved || fail "the bar is at ${bar[*]} after the release, not centred on $((y + 20))"
-    quit
+    if [ "$case" = splitter-tracker ]; then
+      timeout 20 xdotool mousemove "$x" "$y" mousedown 1
+      until_ok tracker_at "$y" || fail "no tracker at the bar ($y) after the press: $(trackers)"
+      for ((step = 1; step <= 5; step++)); do
+        timeout 20 xdotool mousemove "$x" $((y + 4 * step))
+        until_ok tracker_at $((y + 4 * step)) || fail "no tracker at the pointer ($((y + 4 * step))) after step $step: $(trackers)"
+      done
+      timeout 20 xdotool mouseup 1
+      until_ok no_tracker || fail "the tracker stayed after the release"
+      moved() { bar_drawn && [ $((bar[1] + bar[3] / 2)) = $((y + 20)) ]; }
+      until_ok moved || fail "the bar is at ${bar[*]} after the release, not centred on $((y + 20))"
+      quit
+    else
+      # splitter-limits: the bar dragged in steps past the palette's bottom, then past its top, with the
+      # button held: the tracker stops where the bar then lands, with the list's rows below it and the
+      # graph above it.
+      palette=($(map | grep -m 1 '^window "Scattering Factors"' | awk '{ print $(NF-3), $(NF-2), $(NF-1), $NF }'))
+      [ "${#palette[@]}" = 4 ] || fail "the palette is not in the map"
+      # The middle of the tracker that is on the screen, if one is.
+      tracker_y() {
+        local id top
+        read -r id top <<<"$(xwininfo -root -children 2>/dev/null |
+          grep -E " ${bar[2]}x3\+-?[0-9]+\+-?[0-9]+ +\+${bar[0]}\+-?[0-9]+\$" | awk '{ n = split($NF, p, "+"); print $1, p[n] }')"
+        [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo $((top + 1))
+      }
+      # Past the end, further moves leave the tracker where it is: it is where it stops once it stays
+      # put over a move and an answer of the program's, three times over.
+      stopped=
+      tracker_stopped() {
+        local past=$1 k first now
+        first=$(tracker_y) || return 1
+        for k in 1 2 3; do
+          timeout 20 xdotool mousemove "$x" $((past + k))
+          map >/dev/null
+          now=$(tracker_y) || return 1
+          [ "$now" = "$first" ] || return 1
+        done
+        stopped=$first
+      }
+      drag_past() {
+        local to=$1 at=$y
+        timeout 20 xdotool mousemove "$x" "$y" mousedown 1
+        until_ok tracker_at "$y" || fail "no tracker at the bar ($y) after the press: $(trackers)"
+        while [ "$at" != "$to" ]; do
+          if [ "$to" -gt "$at" ]; then at=$((at + 40 < to ? at + 40 : to)); else at=$((at - 40 > to ? at - 40 : to)); fi
+          timeout 20 xdotool mousemove "$x" "$at"
+        done
+        until_ok tracker_stopped "$to" || fail "the tracker did not stop past $to: $(trackers)"
+        timeout 20 xdotool mouseup 1
+        until_ok no_tracker || fail "the tracker stayed after the release"
+        landed() { bar_drawn && [ $((bar[1] + bar[3] / 2)) = "$stopped" ]; }
+        until_ok landed || fail "the tracker stopped at $stopped, the bar landed at ${bar[*]} (dragged to $to)"
+        y=$((bar[1] + bar[3] / 2))
+      }
+      box_of() { map | grep -m 1 "^control $1 " | awk '{ print $(NF-3), $(NF-2), $(NF-1), $NF }'; }
+      drag_past $((palette[1] + palette[3] + 40))
+      list=($(box_of 3503))
+      [ "${#list[@]}" = 4 ] && [ "${list[3]}" -ge 100 ] || fail "the list is left ${list[3]:-no} pixels high"
+      drag_past $((palette[1] - 40))
+      graph=($(box_of 3502))
+      [ "${#graph[@]}" = 4 ] && [ "${graph[3]}" -ge 100 ] || fail "the graph is left ${graph[3]:-no} pixels high"
+  quit
+    fi
     ;;
   open-wait-cursor)
     # The cursor the X server shows: the watch's image, from the cursor font as the program makes
