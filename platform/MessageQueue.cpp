@@ -533,6 +533,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
     auto w = FindWindowLocked(msg->hwnd);
     if (!w) return 0;
     proc = w->proc;
+    if (msg->message == WM_TIMER) ++w->timerTicks;
   }
   return proc ? proc(msg->hwnd, msg->message, msg->wParam, msg->lParam) : 0;
 }
@@ -653,6 +654,12 @@ long NextTimerDueMs() {
   if (next == Clock::time_point::max()) return -1;
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
   return left < 0 ? 0 : static_cast<long>(left);
+}
+
+unsigned TimerTicksOf(HWND hwnd) {
+  std::lock_guard<std::mutex> lock(Lock());
+  auto w = FindWindowLocked(hwnd);
+  return w ? w->timerTicks : 0;
 }
 }  // namespace testing
 

@@ -1,7 +1,8 @@
 // Where the windows, controls, list rows and popup-menu items are on screen, written on request
 // for tests that act with real X input: with QLW_CONTROL_MAP naming a file, SIGUSR1 makes the
 // program write that file (whole, by rename) from its UI thread. A window that has been painted
-// since it was last shown gets a "painted" line too, so that a test takes its picture only then.
+// since it was last shown gets a "painted" line too, so that a test takes its picture only then,
+// and every window a "ticks" line with the count of its timers' ticks.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
@@ -20,6 +21,7 @@
 
 #include "WndQt.h"
 #include "WndState.h"
+#include "testing/TimerQuery.h"
 
 namespace {
 int g_wakeWrite = -1;
@@ -110,6 +112,8 @@ void WriteMap(const char* path) {
     if (!widget || !widget->isVisible()) continue;
     std::fprintf(out, "window %s %s\n", Text(top).c_str(), Box(OnScreen(widget, widget->rect())).c_str());
     if (g_paintWatch && g_paintWatch->Painted(widget)) std::fprintf(out, "painted %s\n", Text(top).c_str());
+    // A test waits for a window's timer to have acted (a tip's hiding check) rather than for time.
+    std::fprintf(out, "ticks %s %u\n", Text(top).c_str(), qlw::testing::TimerTicksOf(top));
     std::vector<HWND> children;
     EnumChildWindows(top, [](HWND h, LPARAM l) -> BOOL {
       reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);

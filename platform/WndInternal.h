@@ -45,6 +45,7 @@ struct Window {
   SIZE lastClient{-1, -1};  // client size last announced with WM_SIZE
   POINT lastPos{INT32_MIN, INT32_MIN};  // position last announced with WM_MOVE
   HMENU menu{};
+  unsigned timerTicks{};  // WM_TIMER messages dispatched to it (a test seam's count)
 };
 
 struct ThreadQueue;

@@ -45,12 +45,17 @@ void CFloatingPeakTip::SetPeak(float dataX, const CQLPatternPtr& pattern)
         rim.Darken(0.5f).Lighten(0.3f);
         SetColours(colour.GetValue(), light.GetValue(), rim.GetValue());
     }
-    // The pointer resting where it found the peak keeps the tip up; the timer hides it once the
-    // pointer has moved and is not over the balloon.
+    AnchorAtPointer();
+    if (GetSafeHwnd() && IsWindowVisible()) StartTimer(kExpandedMs);
+}
+
+void CFloatingPeakTip::AnchorAtPointer()
+{
+    // The pointer resting where it was last seen on the peak keeps the tip up; the timer hides it
+    // once the pointer has moved off the peak and is not over the balloon.
     POINT mouse{0, 0};
     ::GetCursorPos(&mouse);
     SetAnchor((ULONGLONG(std::uint32_t(mouse.y)) << 32) | std::uint32_t(mouse.x));
-    if (GetSafeHwnd() && IsWindowVisible()) StartTimer(kExpandedMs);
 }
 
 void CFloatingPeakTip::SetRenderer(const std::weak_ptr<CGraphRenderer>& renderer, const CDiffractionSettings& settings)

@@ -18,6 +18,9 @@ public:
 
     BOOL OnInitDialog() override;
     void SetPeak(float dataX, const CQLPatternPtr& pattern);
+    // The pointer's place now becomes the one where resting keeps the tip up: the owner calls it
+    // for each move that stays on the tip's peak.
+    void AnchorAtPointer();
     // The renderer is held weakly: a tip that outlives the drawing finds no renderer and keeps
     // its content rather than reading a deleted one.
     void SetRenderer(const std::weak_ptr<CGraphRenderer>& renderer, const CDiffractionSettings& settings);

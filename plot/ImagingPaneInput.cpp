@@ -385,7 +385,13 @@ void CImagingPane::TrackHover()
     std::shared_ptr<CQLReflexion> found;
     CQLPatternPtr pattern;
     FindReflexionsAt(found, doc->GetPatterns(), x, kPickPixels / m_pRenderer->GetXPixelsPerUnit(), pattern, true);
-    if (found == m_pHoverReflexion) return;
+    if (found == m_pHoverReflexion) {
+        // A pointer comes onto a peak in several moves: the tip stays while it rests on the peak,
+        // not only at the place where the first of them opened it.
+        if (found && m_pPeakTip && m_pPeakTip->GetSafeHwnd() && m_pPeakTip->IsWindowVisible())
+            m_pPeakTip->AnchorAtPointer();
+        return;
+    }
     m_pHoverReflexion = found;
     if (found) {
         if (!m_pPeakTip) {

@@ -16,6 +16,7 @@
 #include "Sound.h"
 #include "testing/FakeClock.h"
 #include "testing/SoundRecorder.h"
+#include "testing/TimerQuery.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -471,8 +472,8 @@ TEST_F(CanvasInput, APeakTipClicksAsItAppearsWhileTheClickSoundIsOn)
     }
 }
 
-// The tip hides itself once the pointer rests off the place where it opened, even on the same
-// peak; the next move over that peak brings it back.
+// The tip hides itself once the pointer rests away from its peak; the next move over that peak
+// brings it back.
 TEST_F(CanvasInput, ATipThatHidItselfOpensAgainOnTheNextMoveOverItsPeak)
 {
     AddNaCl();
@@ -494,6 +495,42 @@ TEST_F(CanvasInput, ATipThatHidItselfOpensAgainOnTheNextMoveOverItsPeak)
     EXPECT_TRUE(tip.IsWindowVisible()) << "a move over the same peak opens its tip again";
     ASSERT_TRUE(canvas.m_pHoverReflexion);
     EXPECT_EQ(canvas.m_pHoverReflexion->indexNorm, 4) << "200";
+    ::SetCursorPos(saved.x, saved.y);
+}
+
+// A pointer reaches a peak in several moves: the tip opened by the first stays while the pointer
+// rests on the peak after the last, past its timer's ticks, and goes once the pointer has left
+// both the peak and the balloon.
+TEST_F(CanvasInput, ATipStaysWhileThePointerRestsOnThePeakItReachedInSteps)
+{
+    AddNaCl();
+    ShowAround200();
+    const Gdiplus::PointF peak = PeakPixel(kNaCl200);
+    POINT saved;
+    ::GetCursorPos(&saved);
+    // The pointer where the canvas is told it is, as the window system would have it.
+    const auto moveTo = [this](double x, double y) {
+        POINT screen{LONG(std::lround(x)), LONG(std::lround(y))};
+        canvas.ClientToScreen(&screen);
+        ::SetCursorPos(screen.x, screen.y);
+        Send(WM_MOUSEMOVE, 0, At(x, y));
+    };
+    for (int step = 0; step < 5; ++step) moveTo(peak.X - 3 + step, peak.Y - 2 * step);
+    ASSERT_TRUE(canvas.GetPeakTip());
+    CFloatingPeakTip& tip = *canvas.GetPeakTip();
+    ASSERT_TRUE(tip.IsWindowVisible());
+    const unsigned ticks = qlw::testing::TimerTicksOf(tip.m_hWnd);
+    QElapsedTimer limit;
+    limit.start();
+    while (tip.IsWindowVisible() && qlw::testing::TimerTicksOf(tip.m_hWnd) < ticks + 2 && limit.elapsed() < 20000)
+        Pump(10);
+    EXPECT_GE(qlw::testing::TimerTicksOf(tip.m_hWnd), ticks + 2) << "the tip's timer did not tick";
+    EXPECT_TRUE(tip.IsWindowVisible()) << "the tip went while the pointer rested on its peak";
+
+    moveTo(peak.X - 200, peak.Y);
+    limit.restart();
+    while (tip.IsWindowVisible() && limit.elapsed() < 20000) Pump(10);
+    EXPECT_FALSE(tip.IsWindowVisible()) << "the tip stayed after the pointer left its peak";
     ::SetCursorPos(saved.x, saved.y);
 }
 

@@ -31,8 +31,9 @@
 #     up), the place where the question was no longer shows its picture;
 #   session-keys: a session opened with File > Open by its name typed without the extension, in a
 #     new window: there Ctrl+L, Ctrl+Shift+K and Ctrl+Alt+W act at once, with no click first.
-#   peak-tip-rest: the pointer on a peak and then resting two pixels up it: the tip goes, and a
-#     move of one pixel more over the same peak opens it again;
+#   peak-tip-rest: the pointer brought onto a peak in five moves of a few pixels and resting there:
+#     the tip stays past its timer's ticks; it goes once the pointer has left the peak and the
+#     balloon, and a move over the same peak opens it again;
 #   peak-tip-node: a background curve given to the measured pattern, the pointer on its node at
 #     the plot's right end, where a small rutile peak's tip opens over it: the node is dragged up;
 #   folder-with-damaged-file: started with a folder of a good CIF and one cut inside its atom loop:
@@ -747,9 +748,22 @@ case "$case" in
       return 1
     }
     until_ok rest_sweep || fail "no peak tip came up along y = $y"
-    # Resting two pixels up the same peak, below its tip and off the place where it opened.
-    timeout 20 xdotool mousemove "$x" $((y - 2))
-    until_ok tip_gone || fail "the tip stayed with the pointer resting off the place where it opened"
+    away() { timeout 20 xdotool mousemove $((pane[0] + pane[2] - 5)) $((pane[1] + pane[3] - 5)); }
+    away
+    until_ok tip_gone || fail "the tip stayed after the pointer left its peak"
+    # Onto the peak in five moves of a few pixels, as a hand brings a mouse there, then resting on it
+    # past two ticks of the tip's hiding timer: the tip stays.
+    for ((k = 0; k < 5; k++)); do timeout 20 xdotool mousemove $((x - 1 + k)) $((y - 3 * k)); done
+    until_ok tip_up || fail "no tip came up on the peak reached in steps"
+    # The tip's timer ticks, from the map: the tip is the one untitled window there.
+    ticks() { map | awk '/^ticks "" / { print $3; found = 1 } END { if (!found) print -1 }'; }
+    first=$(ticks)
+    ticked_or_gone() { local now; now=$(ticks); [ "$now" -lt 0 ] || [ "$now" -ge $((first + 2)) ]; }
+    until_ok ticked_or_gone || fail "the tip's timer did not tick (ticks $(ticks), first $first)"
+    tip_up || fail "the tip went while the pointer rested on the peak it reached in steps"
+    # Off the peak and the balloon it goes, and a move back over the peak opens it again.
+    away
+    until_ok tip_gone || fail "the tip stayed after the pointer left its peak and the balloon"
     timeout 20 xdotool mousemove "$x" $((y - 3))
     until_ok tip_up || fail "a move over the same peak did not open its tip again"
     quit
