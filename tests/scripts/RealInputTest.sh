@@ -46,7 +46,8 @@
 #   open-wait-cursor: File > Open of a large P 1 CIF into the empty window: while the work holds the
 #     program's thread, the pointer resting over the main window shows the wait cursor (the X
 #     server's cursor image is that of the watch), the place where the file dialog was shows the
-#     main window again, and once the work is done the cursor is the arrow again.
+#     main window again, the pointer over the progress window shows the watch too, and once the work
+#     is done the cursor is the arrow again.
 # Where a control is, the program says itself (QLW_CONTROL_MAP and SIGUSR1), and which windows have
 # been painted since they were shown. Every wait is for what the program says, a window's state or
 # picture, or a file, within a generous limit; long work is held open while it is looked at
@@ -946,6 +947,13 @@ case "$case" in
     limit=1800 until_ok cursor_is "$watch" ||
       fail "the pointer over the main window shows no wait cursor while the work holds the program ($("$cursor_image"), watch $watch, arrow $arrow)"
     expect_drawn_again "the file dialog"
+    # The progress window is part of the work that holds the program: the watch there too.
+    read -r sx sy sw sh <<<"$(xwininfo -id "$seen" | awk '/Absolute upper-left X:/ { x = $4 }
+      /Absolute upper-left Y:/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }')"
+    timeout 20 xdotool mousemove $((sx + sw / 2)) $((sy + sh / 2))
+    limit=300 until_ok cursor_is "$watch" ||
+      fail "the pointer over the progress window shows no wait cursor while the work holds the program ($("$cursor_image"), watch $watch, arrow $arrow)"
+    timeout 20 xdotool mousemove $((wx + 30)) $((wy + wh / 2))
     let_go
     listed() { rows_are 1 && [ -z "$(status_window)" ]; }
     limit=1800 until_ok listed || fail "the work did not end, or the structure is not listed ($(rows) rows)"

@@ -3,7 +3,7 @@
 // nothing of theirs reaches the screen. The X server takes requests from any connection, so the
 // threads that decide show what they decided themselves: the status manager an override-redirect
 // window whose background pixmap holds the picture (the server repaints it on exposure without
-// asking anybody), the watchdog the wait cursor on the program's active window.
+// asking anybody), the watchdog the wait cursor on the program's windows and the progress window.
 #include "StatusXWindow.h"
 
 #include "ShownWindows.h"
@@ -37,6 +37,7 @@ struct XSide {
   xcb_gcontext_t gc = 0;
   xcb_cursor_t watch = 0;
   std::vector<xcb_window_t> cursorOn;  // the windows that show our wait cursor
+  bool waiting = false;                 // the wait cursor is on: the progress window shows it too
   QSize pixels;
   StatusPictureStyle style;
 };
@@ -104,6 +105,27 @@ void PutPicture(XSide& x, const QImage& picture) {
   }
 }
 
+// The watch from the cursor font, made on first use.
+xcb_cursor_t WatchLocked(XSide& x) {
+  if (x.watch == 0) {
+    const xcb_font_t font = xcb_generate_id(x.connection);
+    xcb_open_font(x.connection, font, 6, "cursor");
+    x.watch = xcb_generate_id(x.connection);
+    xcb_create_glyph_cursor(x.connection, x.watch, font, font, kWatchGlyph, kWatchGlyph + 1, 0, 0, 0, 0xFFFF, 0xFFFF,
+                            0xFFFF);
+    xcb_close_font(x.connection, font);
+  }
+  return x.watch;
+}
+
+// The progress window belongs to the work that holds the program: while the wait cursor is on, the
+// pointer over it shows the watch as over the other windows, not the arrow of the root behind it.
+void SetProgressCursorLocked(XSide& x) {
+  if (x.window == 0) return;
+  const uint32_t cursor = x.waiting ? WatchLocked(x) : XCB_CURSOR_NONE;
+  xcb_change_window_attributes(x.connection, x.window, XCB_CW_CURSOR, &cursor);
+}
+
 void CreateWindowLocked(XSide& x) {
   const QRect area = CentringArea(x);
   const int left = area.left() + FloorHalf(area.width() - x.pixels.width());
@@ -124,6 +146,7 @@ void CreateWindowLocked(XSide& x) {
   const xcb_atom_t type = Atom(x, "_NET_WM_WINDOW_TYPE"), utility = Atom(x, "_NET_WM_WINDOW_TYPE_UTILITY");
   if (type != XCB_ATOM_NONE && utility != XCB_ATOM_NONE)
     xcb_change_property(x.connection, XCB_PROP_MODE_REPLACE, x.window, type, XCB_ATOM_ATOM, 32, 1, &utility);
+  SetProgressCursorLocked(x);
 }
 
 void Present(const CLXStatusWnd::State& state) {
@@ -229,6 +252,7 @@ void StopStatusXWindow() {
   x.connection = nullptr;
   x.screen = nullptr;
   x.watch = 0;
+  x.waiting = false;
   x.cursorOn.clear();
 }
 
@@ -242,22 +266,16 @@ void SetStatusXWaitCursor(bool on) {
   XSide& x = g_x;
   if (x.connection == nullptr) return;
   DropEvents(x);
+  x.waiting = on;
+  SetProgressCursorLocked(x);
   if (on) {
     // Every shown window of the program: its thread answers none of them. The list leaves out a
     // dialog closed a moment ago, which the work that followed it has kept from being
     // deactivated.
     const std::vector<uint32_t> shown = ShownWindowIds();
-    if (shown.empty()) return;
-    if (x.watch == 0) {
-      const xcb_font_t font = xcb_generate_id(x.connection);
-      xcb_open_font(x.connection, font, 6, "cursor");
-      x.watch = xcb_generate_id(x.connection);
-      xcb_create_glyph_cursor(x.connection, x.watch, font, font, kWatchGlyph, kWatchGlyph + 1, 0, 0, 0, 0xFFFF, 0xFFFF,
-                              0xFFFF);
-      xcb_close_font(x.connection, font);
-    }
+    const xcb_cursor_t watch = WatchLocked(x);
     for (const uint32_t window : shown) AddWithChildren(x, window, x.cursorOn);
-    for (const xcb_window_t window : x.cursorOn) xcb_change_window_attributes(x.connection, window, XCB_CW_CURSOR, &x.watch);
+    for (const xcb_window_t window : x.cursorOn) xcb_change_window_attributes(x.connection, window, XCB_CW_CURSOR, &watch);
   } else {
     // The windows' own cursors come back when the user-interface thread sets them again.
     const uint32_t none = XCB_CURSOR_NONE;

@@ -16,8 +16,8 @@ void StopStatusXWindow();
 bool IsStatusXWindowRunning();
 
 // Called by the watchdog's thread: puts the wait cursor on the program's shown windows
-// (ShownWindows.h) and the windows inside them, or takes it away again. Nothing without a
-// connection.
+// (ShownWindows.h), the windows inside them and the progress window (also one shown later), or
+// takes it away again. Nothing without a connection.
 void SetStatusXWaitCursor(bool on);
 // The window that holds the one given on the screen (a window manager's frame), else that one
 // itself; 0 without a connection.
