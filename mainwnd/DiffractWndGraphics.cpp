@@ -1,6 +1,7 @@
 // The diffraction window's graphics commands: the plot copied to the clipboard, exported to a file,
 // and its font chosen.
 #include "DiffractWnd.h"
+#include "NativePaths.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,7 +104,7 @@ void CDiffractWnd::SaveGraphics(const GraphicsExportChoice& choice, UINT fileTyp
   // What the failed write left is no picture; a file it never reached is the user's and stays.
   if (WasTouched(before, StampOf(path))) ::DeleteFileW(path.GetString());
   // A folder that is missing or closed to writing is named with the path, as a session's save does.
-  const std::string folder = std::filesystem::path(path.ToUtf8()).parent_path().string();
+  const std::string folder = qlw::PathFromText(path.GetString()).parent_path().string();
   const int cause = ::access(folder.empty() ? "." : folder.c_str(), F_OK) != 0   ? ERROR_PATH_NOT_FOUND
                     : ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0 ? ERROR_ACCESS_DENIED
                                                                                   : 0;

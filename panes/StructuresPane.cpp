@@ -1,6 +1,7 @@
 // The structures pane: layout and title band, rows from the document, selection both ways,
 // hints, and the pane's commands.
 #include "StructuresPane.h"
+#include "NativePaths.h"
 
 #include "LXApp.h"
 #include "LXGdiplus.h"
@@ -451,7 +452,7 @@ int CStructuresPane::AddPatternsFromFiles(const std::vector<CString>& paths) {
       continue;
     }
     if (!refused.IsEmpty()) refused += L", ";
-    refused += CString(std::filesystem::path(path.ToUtf8()).filename().wstring().c_str());
+    refused += CString(qlw::TextFromPath(qlw::PathFromText(path.GetString()).filename()));
   }
   const size_t before = CountPatternsOfType<CQLPattern>(doc->GetPatterns(), false, false, false);
   if (!readable.empty()) doc->AddFilesFromDrop(readable);
