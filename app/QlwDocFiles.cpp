@@ -1,7 +1,6 @@
 // Opening, adding and saving: which file object reads a file, whether what it holds replaces or
 // joins the document, how a session's layout is restored, and how a session is written.
 #include "QlwDoc.h"
-#include "NativePaths.h"
 
 #include "CFile.h"
 #include "FileTypes.h"
@@ -12,6 +11,7 @@
 #include "LXFileDialog.h"
 #include "LXMessage.h"
 #include "LXUtils.h"
+#include "NativePaths.h"
 #include "Preferences.h"
 #include "QLCrystal.h"
 #include "QLCrystalFile.h"

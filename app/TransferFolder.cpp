@@ -1,5 +1,4 @@
 #include "TransferFolder.h"
-#include "NativePaths.h"
 
 #include <dirent.h>
 #include <pwd.h>
@@ -11,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "NativePaths.h"
 #include "Utf16.h"
 #include "Uuid.h"
 #include "Win.h"

@@ -1,9 +1,9 @@
 // The pattern base, the pattern tree and the pattern factory.
 #include "QLPattern.h"
-#include "NativePaths.h"
 
 #include "LXColor.h"
 #include "LXUtils.h"
+#include "NativePaths.h"
 #include "Preferences.h"
 #include "QLCrystalPattern.h"
 #include "QLMixturePattern.h"

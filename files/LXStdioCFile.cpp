@@ -1,8 +1,8 @@
 #include "LXStdioCFile.h"
-#include "NativePaths.h"
 
 #include "LXException.h"
 #include "LXUtils.h"
+#include "NativePaths.h"
 
 #include <cerrno>
 #include <cstdlib>

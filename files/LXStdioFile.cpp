@@ -1,7 +1,7 @@
 #include "LXStdioFile.h"
-#include "NativePaths.h"
 
 #include "LXUtils.h"
+#include "NativePaths.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,6 @@
 // The diffraction window's graphics commands: the plot copied to the clipboard, exported to a file,
 // and its font chosen.
 #include "DiffractWnd.h"
-#include "NativePaths.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include "LXImages.h"
 #include "GraphicsExportDialog.h"
 #include "LXMessage.h"
+#include "NativePaths.h"
 #include "PlotFontDialog.h"
 #include "QlwDoc.h"
 #include "RecentDocuments.h"

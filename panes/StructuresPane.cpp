@@ -1,7 +1,6 @@
 // The structures pane: layout and title band, rows from the document, selection both ways,
 // hints, and the pane's commands.
 #include "StructuresPane.h"
-#include "NativePaths.h"
 
 #include "LXApp.h"
 #include "LXGdiplus.h"
@@ -9,6 +8,7 @@
 #include "LXText.h"
 #include "LXUtils.h"
 #include "MenuXP.h"
+#include "NativePaths.h"
 #include "QLCrystalPattern.h"
 #include "QLMixturePattern.h"
 #include "FileTypes.h"

@@ -1,9 +1,9 @@
 // Handle table, waits, named mutexes (flock), events and file mappings (POSIX shared memory).
 #include "KernelObjects.h"
-#include "NativePaths.h"
 
 #include "Files.h"
 
+#include "NativePaths.h"
 #include "Utf16.h"
 
 #include <algorithm>

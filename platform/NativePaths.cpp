@@ -5,7 +5,6 @@
 namespace qlw {
 namespace {
 constexpr wchar_t kEscapeBase = 0xDC00;
-constexpr wchar_t kReplacement = 0xFFFD;
 
 bool IsEscapedByte(wchar_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
 
@@ -64,10 +63,4 @@ std::wstring TextFromNativeName(std::string_view bytes) {
 std::filesystem::path PathFromText(std::wstring_view text) { return std::filesystem::path(NativeName(text)); }
 
 std::wstring TextFromPath(const std::filesystem::path& path) { return TextFromNativeName(path.native()); }
-
-bool HasUndecodableName(std::wstring_view text) {
-  for (wchar_t c : text)
-    if (IsEscapedByte(c) || c == kReplacement) return true;
-  return false;
-}
 }  // namespace qlw

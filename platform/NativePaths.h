@@ -15,7 +15,4 @@ std::wstring TextFromNativeName(std::string_view bytes);
 
 std::filesystem::path PathFromText(std::wstring_view text);
 std::wstring TextFromPath(const std::filesystem::path& path);
-
-// True when text holds a byte that was not valid UTF-8, or U+FFFD where one was lost on the way.
-bool HasUndecodableName(std::wstring_view text);
 }  // namespace qlw

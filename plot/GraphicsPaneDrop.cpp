@@ -1,11 +1,11 @@
 // Files dropped on the graphics pane: which are accepted, the question before many, and their
 // addition to the document once the drop ends.
 #include "GraphicsPane.h"
-#include "NativePaths.h"
 
 #include "FileTypes.h"
 #include "GraphicsPaneBand.h"
 #include "LXGdiplus.h"
+#include "NativePaths.h"
 #include "QlwDoc.h"
 #include "Resources.h"
 

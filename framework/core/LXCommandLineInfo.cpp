@@ -9,8 +9,8 @@
 #include "LXApp.h"
 #include "LXDocTypes.h"
 #include "LXException.h"
-#include "StaticInit.h"
 #include "NativePaths.h"
+#include "StaticInit.h"
 #include "Utf16.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "LXApp.h"
 #include "LXGdiplus.h"
-#include "NativePaths.h"
 #include "LXUtils.h"
+#include "NativePaths.h"
 
 bool CLXDropTarget::s_droppingSeveral = false;
 
