@@ -11,6 +11,7 @@
 #include "LXFileDialog.h"
 #include "LXMessage.h"
 #include "LXUtils.h"
+#include "NativePaths.h"
 #include "Preferences.h"
 #include "QLCrystal.h"
 #include "QLCrystalFile.h"
@@ -51,7 +52,7 @@ uint32_t TypeToRead(const CString& path) {
   const uint32_t type = IdentifyFileType(path.GetString(), true);
   if (type == 0) {
     struct stat st;
-    if (stat(path.ToUtf8().c_str(), &st) != 0 && errno == ENOENT)
+    if (stat(qlw::NativeName(path.GetString()).c_str(), &st) != 0 && errno == ENOENT)
       throw CLXXFileNotFound(kLXSeverityMessage, ENOENT, __LINE__);
     throw CLXXFileUnsupportedType(kLXSeverityMessage, 0, __LINE__, path);
   }
@@ -78,7 +79,7 @@ bool ReadKeepingWarnings(CQlwFile& file, CQLPatternList& list, CDiffractionSetti
 
 bool FileExists(const CString& path) {
   std::error_code ec;
-  return !path.IsEmpty() && std::filesystem::is_regular_file(std::filesystem::path(path.ToUtf8()), ec);
+  return !path.IsEmpty() && std::filesystem::is_regular_file(qlw::PathFromText(path.GetString()), ec);
 }
 }  // namespace
 
@@ -377,8 +378,8 @@ CString LocatePatternFile(const CString& recorded, const CString& sessionPath) {
   const int cut = std::max(recorded.ReverseFind(L'\\'), recorded.ReverseFind(L'/'));
   const CString name = recorded.Mid(cut + 1);
   const std::filesystem::path beside =
-      std::filesystem::path(sessionPath.ToUtf8()).parent_path() / std::filesystem::path(name.ToUtf8());
-  const CString candidate(beside.string().c_str());
+      qlw::PathFromText(sessionPath.GetString()).parent_path() / qlw::PathFromText(name.GetString());
+  const CString candidate(qlw::TextFromPath(beside));
   return FileExists(candidate) ? candidate : recorded;
 }
 
@@ -521,8 +522,8 @@ void CQlwDoc::OnFileSave() {
   const CString& path = m_strPathName;
   // A file without any write permission counts as read-only, also for the superuser.
   struct stat info {};
-  const bool writable = FileExists(path) && ::stat(path.ToUtf8().c_str(), &info) == 0 && (info.st_mode & 0222) != 0 &&
-                        ::access(path.ToUtf8().c_str(), W_OK) == 0;
+  const bool writable = FileExists(path) && ::stat(qlw::NativeName(path.GetString()).c_str(), &info) == 0 && (info.st_mode & 0222) != 0 &&
+                        ::access(qlw::NativeName(path.GetString()).c_str(), W_OK) == 0;
   if (writable)
     DoSave(path, true);
   else

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "NativePaths.h"
 #include "Utf16.h"
 #include "Uuid.h"
 #include "Win.h"
@@ -82,7 +83,7 @@ bool TransferFolder::Create(CString& folder) {
   std::string name;
   if (!NewFolderName(name)) return false;
   for (const CString& root : Roots()) {
-    const std::filesystem::path xfer(root.ToUtf8());
+    const std::filesystem::path xfer = qlw::PathFromText(root.GetString());
     const std::filesystem::path program = xfer.parent_path();
     // The cache folder itself may not exist yet; the runtime folder always does when it is set.
     std::error_code ignored;

@@ -3,6 +3,7 @@
 
 #include "LXColor.h"
 #include "LXUtils.h"
+#include "NativePaths.h"
 #include "Preferences.h"
 #include "QLCrystalPattern.h"
 #include "QLMixturePattern.h"
@@ -25,7 +26,7 @@ int g_nextDefaultColour = 0;
 // with a record length of 72 and carries the magic after it.
 std::uint32_t RecogniseBinaryCrystalMagic(const CString& path)
 {
-    std::ifstream in(std::filesystem::path(path.ToUtf8()), std::ios::binary);
+    std::ifstream in(qlw::PathFromText(path.GetString()), std::ios::binary);
     char head[8] = {};
     if (!in.read(head, sizeof head)) return 0;
     if (std::memcmp(head, "LXDF", 4) == 0) return 1;
@@ -133,7 +134,7 @@ void CQLPattern::CopyPatternSettings(CQLPattern& to, const CQLPattern& from)
 void CQLPattern::SetFilePath(const CString& path)
 {
     m_filePath = path;
-    m_title = CString(std::filesystem::path(path.ToUtf8()).stem().string().c_str());
+    m_title = CString(qlw::TextFromPath(qlw::PathFromText(path.GetString()).stem()));
 }
 
 void CQLPattern::SetSelected(bool selected)
@@ -301,7 +302,7 @@ void CQLPattern::StartLabels(bool factoryDefaults, bool hkl, bool phaseName)
 CQLPatternPtr CQLPattern::NewPatternFromFilePath(const CString& path)
 {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(path.ToUtf8()), error)) return nullptr;
+    if (!std::filesystem::is_regular_file(qlw::PathFromText(path.GetString()), error)) return nullptr;
     CQLPatternPtr pattern;
     switch (RecogniseFileType(path)) {
         case 1:

@@ -2,6 +2,7 @@
 
 #include "LXException.h"
 #include "LXUtils.h"
+#include "NativePaths.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -71,7 +72,7 @@ BOOL CLXStdioFile<CFile>::Open(LPCWSTR path, UINT flags, CFileException* error) 
   }
   mode += 'e';
   // A folder opens as a stream here but is no file to read or write.
-  m_stream = attributes == FILE_ATTRIBUTE_DIRECTORY ? nullptr : std::fopen(CString(path).ToUtf8().c_str(), mode.c_str());
+  m_stream = attributes == FILE_ATTRIBUTE_DIRECTORY ? nullptr : std::fopen(qlw::NativeName(path).c_str(), mode.c_str());
   if (!m_stream) {
     const int err = attributes == FILE_ATTRIBUTE_DIRECTORY ? EISDIR : errno;
     ::SetLastError(qlw::Win32ErrorFromErrno(err));
@@ -111,7 +112,7 @@ BOOL CLXStdioFile<CFile>::Open(LPCWSTR path, UINT flags, CFileException* error) 
 ULONGLONG CLXStdioFile<CFile>::GetLength() const {
   if (!m_stream) return 0;
   std::error_code ec;
-  const auto size = std::filesystem::file_size(std::filesystem::u8path(m_strFileName.ToUtf8()), ec);
+  const auto size = std::filesystem::file_size(qlw::PathFromText(m_strFileName.GetString()), ec);
   return ec ? 0 : static_cast<ULONGLONG>(size);
 }
 

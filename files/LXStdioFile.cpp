@@ -1,6 +1,7 @@
 #include "LXStdioFile.h"
 
 #include "LXUtils.h"
+#include "NativePaths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -75,7 +76,7 @@ bool CLXStdioFile<Base>::Open(const wchar_t* path, uint32_t flags, LXFileOpenErr
   for (wchar_t c : m_mode)
     if (c == L'r' || c == L'w' || c == L'a' || c == L'+' || c == L'b') mode += static_cast<char>(c);
   mode += 'e';  // close on exec
-  m_stream = std::fopen(openPath.ToUtf8().c_str(), mode.c_str());
+  m_stream = std::fopen(qlw::NativeName(openPath.GetString()).c_str(), mode.c_str());
   if (!m_stream) {
     if (error) {
       error->m_lOsError = static_cast<int>(qlw::Win32ErrorFromErrno(errno));

@@ -16,6 +16,7 @@
 #include "LXImages.h"
 #include "GraphicsExportDialog.h"
 #include "LXMessage.h"
+#include "NativePaths.h"
 #include "PlotFontDialog.h"
 #include "QlwDoc.h"
 #include "RecentDocuments.h"
@@ -103,7 +104,7 @@ void CDiffractWnd::SaveGraphics(const GraphicsExportChoice& choice, UINT fileTyp
   // What the failed write left is no picture; a file it never reached is the user's and stays.
   if (WasTouched(before, StampOf(path))) ::DeleteFileW(path.GetString());
   // A folder that is missing or closed to writing is named with the path, as a session's save does.
-  const std::string folder = std::filesystem::path(path.ToUtf8()).parent_path().string();
+  const std::string folder = qlw::PathFromText(path.GetString()).parent_path().string();
   const int cause = ::access(folder.empty() ? "." : folder.c_str(), F_OK) != 0   ? ERROR_PATH_NOT_FOUND
                     : ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0 ? ERROR_ACCESS_DENIED
                                                                                   : 0;

@@ -8,6 +8,7 @@
 #include "LXText.h"
 #include "LXUtils.h"
 #include "MenuXP.h"
+#include "NativePaths.h"
 #include "QLCrystalPattern.h"
 #include "QLMixturePattern.h"
 #include "FileTypes.h"
@@ -451,7 +452,7 @@ int CStructuresPane::AddPatternsFromFiles(const std::vector<CString>& paths) {
       continue;
     }
     if (!refused.IsEmpty()) refused += L", ";
-    refused += CString(std::filesystem::path(path.ToUtf8()).filename().wstring().c_str());
+    refused += CString(qlw::TextFromPath(qlw::PathFromText(path.GetString()).filename()));
   }
   const size_t before = CountPatternsOfType<CQLPattern>(doc->GetPatterns(), false, false, false);
   if (!readable.empty()) doc->AddFilesFromDrop(readable);

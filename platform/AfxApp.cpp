@@ -1,5 +1,6 @@
 // The application object: command-line parsing, the message pump on Qt's event loop and idle time.
 #include "AfxApp.h"
+#include "NativePaths.h"
 #include "RecentFileList.h"
 
 #include <QApplication>
@@ -154,7 +155,7 @@ void CWinApp::SetArguments(int argc, char** argv) {
   m_argv.clear();
   m_lpCmdLine.Empty();
   for (int i = 0; i < argc; ++i) {
-    m_argv.emplace_back(argv[i]);
+    m_argv.emplace_back(qlw::TextFromNativeName(argv[i]).c_str());
     if (i == 0) continue;
     if (i > 1) m_lpCmdLine += L' ';
     m_lpCmdLine += m_argv.back();
@@ -169,7 +170,7 @@ bool CWinApp::IsSwitchArgument(const CString& argument) {
   if (end < 0) end = argument.GetLength();
   if (argument.Mid(1, end - 1).Find(L'/') >= 0) return false;
   struct stat st;
-  return stat(qlw::ToUtf8(argument.GetString()).c_str(), &st) != 0;
+  return stat(qlw::NativeName(argument.GetString()).c_str(), &st) != 0;
 }
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& info) {

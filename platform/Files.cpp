@@ -1,7 +1,7 @@
 // File handles over POSIX descriptors.
 #include "Files.h"
 
-#include "Utf16.h"
+#include "NativePaths.h"
 
 #include <cerrno>
 #include <climits>
@@ -61,7 +61,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWO
     case OPEN_EXISTING: break;
     default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
   }
-  const int fd = ::open(ToUtf8(path).c_str(), flags | O_CLOEXEC, 0666);
+  const int fd = ::open(NativeName(path).c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) {
     SetLastError(errno == EISDIR ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(errno));
     return INVALID_HANDLE_VALUE;
@@ -151,7 +151,7 @@ void qlw::SetSyncRecorder(std::function<void(HANDLE)> recorder) { SyncRecorder()
 
 BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags) {
   if (!existing || !target) return Fail(EINVAL);
-  const std::string from = ToUtf8(existing), to = ToUtf8(target);
+  const std::string from = NativeName(existing), to = NativeName(target);
   if (!(flags & MOVEFILE_REPLACE_EXISTING)) {
     struct stat st {};
     if (::lstat(to.c_str(), &st) == 0) {
@@ -166,13 +166,13 @@ BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags) {
 
 BOOL DeleteFileW(LPCWSTR path) {
   if (!path) return Fail(EINVAL);
-  if (::unlink(ToUtf8(path).c_str()) != 0) return Fail(errno);
+  if (::unlink(NativeName(path).c_str()) != 0) return Fail(errno);
   return TRUE;
 }
 
 DWORD GetFileAttributesW(LPCWSTR path) {
   struct stat st {};
-  if (!path || ::stat(ToUtf8(path).c_str(), &st) != 0) {
+  if (!path || ::stat(NativeName(path).c_str(), &st) != 0) {
     SetLastError(Win32ErrorFromErrno(path ? errno : EINVAL));
     return INVALID_FILE_ATTRIBUTES;
   }
@@ -199,13 +199,13 @@ void* _aligned_malloc(size_t size, size_t alignment) {
 void _aligned_free(void* block) { std::free(block); }
 
 bool qlw::CreateFileBeside(std::wstring& target, std::wstring& created) {
-  std::string path = ToUtf8(target);
+  std::string path = NativeName(target);
   struct stat link {};
   if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved)) {
       path = resolved;
-      target = FromUtf8(path);
+      target = TextFromNativeName(path);
     }
   }
   const size_t slash = path.find_last_of('/');
@@ -228,7 +228,7 @@ bool qlw::CreateFileBeside(std::wstring& target, std::wstring& created) {
     }
     if (exists) ::fchmod(fd, old.st_mode & 07777);
     ::close(fd);
-    created = FromUtf8(candidate);
+    created = TextFromNativeName(candidate);
     return true;
   }
   SetLastError(ERROR_ALREADY_EXISTS);

@@ -3,6 +3,7 @@
 
 #include "Files.h"
 
+#include "NativePaths.h"
 #include "Utf16.h"
 
 #include <algorithm>
@@ -631,7 +632,7 @@ BOOL UnmapViewOfFile(LPCVOID address) {
 
 BOOL GetDiskFreeSpaceW(LPCWSTR rootPath, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector, LPDWORD freeClusters,
                        LPDWORD totalClusters) {
-  std::string path = rootPath && *rootPath ? ToUtf8(rootPath) : std::string(".");
+  std::string path = rootPath && *rootPath ? NativeName(rootPath) : std::string(".");
   std::replace(path.begin(), path.end(), '\\', '/');
   struct statvfs vfs {};
   if (statvfs(path.c_str(), &vfs) != 0) {

@@ -2,6 +2,7 @@
 #include "Process.h"
 
 #include "CString.h"
+#include "NativePaths.h"
 #include "Utf16.h"
 
 #include <QMimeDatabase>
@@ -102,7 +103,7 @@ std::wstring ExePath(pid_t pid) {
   const std::string deleted = " (deleted)";
   if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
     path.resize(path.size() - deleted.size());
-  return FromUtf8(path);
+  return TextFromNativeName(path);
 }
 
 // Copies with the module-name rules: cut to the buffer, terminated, length or buffer size back.
@@ -143,8 +144,8 @@ Spawned Spawn(const LaunchRecord& launch, std::vector<std::string>* environment)
     }
   }
   std::vector<std::string> args;
-  args.push_back(ToUtf8(launch.program));
-  for (const auto& a : launch.arguments) args.push_back(ToUtf8(a));
+  args.push_back(NativeName(launch.program));
+  for (const auto& a : launch.arguments) args.push_back(NativeName(a));
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -156,7 +157,7 @@ Spawned Spawn(const LaunchRecord& launch, std::vector<std::string>* environment)
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!launch.directory.empty())
-    posix_spawn_file_actions_addchdir_np(&actions, ToUtf8(launch.directory).c_str());
+    posix_spawn_file_actions_addchdir_np(&actions, NativeName(launch.directory).c_str());
   pid_t pid = 0;
   const std::string& program = args[0];
   char** envArg = environment ? envp.data() : environ;
@@ -382,7 +383,7 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
   if (!path.empty() && path[0] != L'/' && path.find(L"://") == std::wstring::npos && !launch.directory.empty() &&
       path.find(L'/') != std::wstring::npos)
     path = launch.directory + L"/" + path;
-  const std::string narrow = ToUtf8(path);
+  const std::string narrow = NativeName(path);
   const bool isUrl = file.find(L"://") != std::wstring::npos || file.rfind(L"mailto:", 0) == 0;
   struct stat st {};
   const bool exists = !isUrl && stat(narrow.c_str(), &st) == 0;

@@ -1,6 +1,7 @@
 // Special folders on the XDG folders, the temporary folder and the shell's path helpers.
 #include "ShellFolders.h"
 
+#include "NativePaths.h"
 #include "Utf16.h"
 
 #include <QDir>
@@ -21,7 +22,7 @@ std::wstring Slashes(std::wstring path) {
   return path;
 }
 
-std::string Narrow(const std::wstring& path) { return qlw::ToUtf8(Slashes(path)); }
+std::string Narrow(const std::wstring& path) { return qlw::NativeName(Slashes(path)); }
 
 bool CopyOut(const std::wstring& text, LPWSTR out, size_t capacity) {
   if (!out || text.size() + 1 > capacity) return false;
@@ -116,10 +117,10 @@ HRESULT SHGetFolderPathW(HWND, int csidl, HANDLE, DWORD, LPWSTR path) {
   if (folder.empty()) return E_INVALIDARG;
   if (!(csidl & CSIDL_FLAG_DONT_VERIFY) && !IsDirectory(folder)) {
     if (!(csidl & CSIDL_FLAG_CREATE)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    const int rc = SHCreateDirectoryExW(nullptr, qlw::FromUtf8(folder).c_str(), nullptr);
+    const int rc = SHCreateDirectoryExW(nullptr, qlw::TextFromNativeName(folder).c_str(), nullptr);
     if (rc != ERROR_SUCCESS && rc != ERROR_ALREADY_EXISTS) return HRESULT_FROM_WIN32(rc);
   }
-  if (!CopyOut(qlw::FromUtf8(folder), path, MAX_PATH)) return E_FAIL;
+  if (!CopyOut(qlw::TextFromNativeName(folder), path, MAX_PATH)) return E_FAIL;
   return S_OK;
 }
 
@@ -145,7 +146,7 @@ DWORD GetTempPathW(DWORD bufferChars, LPWSTR buffer) {
   std::string dir = Env("TMPDIR");
   if (dir.empty()) dir = "/tmp";
   if (dir.back() != '/') dir += '/';
-  const std::wstring wide = qlw::FromUtf8(dir);
+  const std::wstring wide = qlw::TextFromNativeName(dir);
   if (!CopyOut(wide, buffer, bufferChars)) return static_cast<DWORD>(wide.size() + 1);
   return static_cast<DWORD>(wide.size());
 }

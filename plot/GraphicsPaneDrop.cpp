@@ -5,6 +5,7 @@
 #include "FileTypes.h"
 #include "GraphicsPaneBand.h"
 #include "LXGdiplus.h"
+#include "NativePaths.h"
 #include "QlwDoc.h"
 #include "Resources.h"
 
@@ -22,7 +23,7 @@ CGraphicsPaneDrop::~CGraphicsPaneDrop() = default;
 
 bool CGraphicsPaneDrop::IsAcceptablePath(const CString& path) {
   std::error_code error;
-  const std::filesystem::path p(path.GetString());
+  const std::filesystem::path p = qlw::PathFromText(path.GetString());
   if (path.IsEmpty() || !std::filesystem::exists(p, error)) return false;
   if (std::filesystem::is_directory(p, error)) return true;
   const std::uint32_t type = IdentifyFileType(path.GetString(), true);

@@ -21,6 +21,7 @@
 #include "LXPreferences.h"
 #include "LXRegistry.h"
 #include "LXUtils.h"
+#include "NativePaths.h"
 #include "OSVersion.h"
 #include "RecentDocuments.h"
 #include "StaticInit.h"
@@ -64,7 +65,7 @@ const wchar_t* SystemTag(const OSVERSIONINFOEXW& v) {
 
 bool IsDirectory(const CString& path) {
   struct stat st;
-  return stat(path.ToUtf8().c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return stat(qlw::NativeName(path.GetString()).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 CString JoinPath(const CString& folder, const CString& more) {
@@ -438,8 +439,9 @@ bool CLXApp::GetDataFolder(CString& out, const CString& relative, bool create, b
 
 bool CLXApp::GetHelpFolder(CString& out) {
   if (const char* forced = std::getenv("QLW_HELP_DIR"); forced && *forced) {
-    if (!IsDirectory(CString(forced))) return false;
-    out = CString(forced);
+    const CString folder(qlw::TextFromNativeName(forced));
+    if (!IsDirectory(folder)) return false;
+    out = folder;
     return true;
   }
   CString name;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "NativePaths.h"
 #include "ShellFolders.h"
 
 namespace {
@@ -137,7 +138,7 @@ bool CLXApp::GetTempFolder(CString& out) {
 void CLXApp::RemoveTempFolder() {
   if (!g_tempFolder.IsEmpty() && IsDirectory(g_tempFolder)) {
     std::error_code ec;
-    std::filesystem::remove_all(g_tempFolder.ToUtf8(), ec);
+    std::filesystem::remove_all(qlw::PathFromText(g_tempFolder.GetString()), ec);
   }
   g_tempFolder.Empty();
   if (g_ownerLock >= 0) ::close(g_ownerLock);

@@ -9,6 +9,7 @@
 #include "LXApp.h"
 #include "LXDocTypes.h"
 #include "LXException.h"
+#include "NativePaths.h"
 #include "StaticInit.h"
 #include "Utf16.h"
 
@@ -25,7 +26,7 @@ CString FromRoot(const CString& name) {
   std::string folder(4096, '\0');
   if (!getcwd(folder.data(), folder.size())) return name;
   folder.resize(std::strlen(folder.c_str()));
-  std::wstring path = qlw::FromUtf8(folder);
+  std::wstring path = qlw::TextFromNativeName(folder);
   if (path.empty() || path.back() != L'/') path += L'/';
   const wchar_t* rest = name.GetString();
   while (rest[0] == L'.' && rest[1] == L'/') rest += 2;  // "./a.cif"

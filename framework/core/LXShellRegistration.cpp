@@ -19,6 +19,7 @@
 #include "LXException.h"
 #include "LXFile.h"
 #include "LXRegistry.h"
+#include "NativePaths.h"
 #include "Resources.h"
 
 namespace {
@@ -44,7 +45,7 @@ bool GetTypeInfo(const CLXDocTypeRow& row, TypeInfo& info) {
   return true;
 }
 
-std::string Narrow(const CString& s) { return s.ToUtf8(); }
+std::string Narrow(const CString& s) { return qlw::NativeName(s.GetString()); }
 
 // The MIME type of a registry file-type id: "Qlw.Crystal-5/6" becomes
 // "application/x-quillonographic-crystal-5-6", valid as a MIME type and as a file name. CIF is

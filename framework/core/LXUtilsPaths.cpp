@@ -9,6 +9,7 @@
 
 #include "LXUtils.h"
 #include "LXXUtilities.h"
+#include "NativePaths.h"
 
 namespace {
 
@@ -85,7 +86,8 @@ bool CUtils::ExpandFolderMacros(CString& path, CString& out) {
 
 bool CUtils::MakeFolderMacroPath(const CString& path, bool requirePrefix, CString& out) {
   out = path;
-  const bool isFolder = std::filesystem::is_directory(std::filesystem::path(path.GetString()));
+  std::error_code ignored;
+  const bool isFolder = std::filesystem::is_directory(qlw::PathFromText(path.GetString()), ignored);
   for (const FolderMacro& macro : kFolderMacros) {
     CString folder;
     if (!GetFolder(macro.csidl, folder)) continue;
@@ -122,21 +124,21 @@ void CUtils::GetFileTitle(CString& path) {
 bool CUtils::DeleteFileSilently(LPCWSTR path) {
   if (!path || wcslen(path) >= MAX_PATH || !*path) return false;
   std::error_code error;
-  const auto removed = std::filesystem::remove_all(std::filesystem::path(path), error);
+  const auto removed = std::filesystem::remove_all(qlw::PathFromText(path), error);
   return !error && removed > 0;
 }
 
 bool CUtils::IsShortcut(const CString& path) {
   std::error_code error;
-  return std::filesystem::is_symlink(std::filesystem::path(path.GetString()), error);
+  return std::filesystem::is_symlink(qlw::PathFromText(path.GetString()), error);
 }
 
 bool CUtils::ResolveShortcut(const CString& path, CString& target) {
   if (!IsShortcut(path)) return false;
   std::error_code error;
-  const auto resolved = std::filesystem::canonical(std::filesystem::path(path.GetString()), error);
+  const auto resolved = std::filesystem::canonical(qlw::PathFromText(path.GetString()), error);
   if (error) return false;
-  target = CString(resolved.wstring());
+  target = CString(qlw::TextFromPath(resolved));
   return true;
 }
 
@@ -147,7 +149,7 @@ void CollectFilesOnce(const CString& path, std::list<CString>& names, std::set<s
   CString target = path;
   if (CUtils::IsShortcut(path) && !CUtils::ResolveShortcut(path, target)) return;
   std::error_code error;
-  const std::filesystem::path p(target.GetString());
+  const std::filesystem::path p = qlw::PathFromText(target.GetString());
   if (!std::filesystem::is_directory(p, error)) {
     names.push_back(target);
     return;
@@ -157,11 +159,11 @@ void CollectFilesOnce(const CString& path, std::list<CString>& names, std::set<s
   // Sorted, so that the order does not depend on the file system.
   std::vector<std::filesystem::path> entries;
   for (const auto& entry : std::filesystem::directory_iterator(p, error)) {
-    const std::wstring name = entry.path().filename().wstring();
-    if (!name.empty() && name[0] != L'.') entries.push_back(entry.path());
+    const std::string name = entry.path().filename().native();
+    if (!name.empty() && name[0] != '.') entries.push_back(entry.path());
   }
   std::sort(entries.begin(), entries.end());
-  for (const auto& entry : entries) CollectFilesOnce(CString(entry.wstring()), names, visited);
+  for (const auto& entry : entries) CollectFilesOnce(CString(qlw::TextFromPath(entry)), names, visited);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "LXApp.h"
 #include "LXGdiplus.h"
 #include "LXUtils.h"
+#include "NativePaths.h"
 
 bool CLXDropTarget::s_droppingSeveral = false;
 
@@ -20,21 +21,21 @@ void WalkFolder(const std::filesystem::path& folder, CLXDropTarget::FileList& li
   std::error_code error;
   std::vector<std::filesystem::path> entries;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    const std::wstring name = entry.path().filename().wstring();
-    if (!name.empty() && name[0] != L'.') entries.push_back(entry.path());
+    const std::string name = entry.path().filename().native();
+    if (!name.empty() && name[0] != '.') entries.push_back(entry.path());
   }
   std::sort(entries.begin(), entries.end());
   for (const auto& entry : entries) {
     if (std::filesystem::is_symlink(entry, error)) {
       if (std::filesystem::is_directory(entry, error)) continue;
       CString target;
-      if (CUtils::ResolveShortcut(CString(entry.wstring().c_str()), target)) list.push_back(target);
+      if (CUtils::ResolveShortcut(CString(qlw::TextFromPath(entry)), target)) list.push_back(target);
       continue;
     }
     if (std::filesystem::is_directory(entry, error)) {
       WalkFolder(entry, list);
     } else {
-      list.push_back(CString(entry.wstring().c_str()));
+      list.push_back(CString(qlw::TextFromPath(entry)));
     }
   }
 }
@@ -45,7 +46,7 @@ CLXDropTarget::~CLXDropTarget() { Revoke(); }
 
 void CLXDropTarget::AddDroppedPath(CWnd*, const CString& path, FileList& list) {
   std::error_code error;
-  const std::filesystem::path p(path.GetString());
+  const std::filesystem::path p = qlw::PathFromText(path.GetString());
   if (std::filesystem::is_directory(p, error)) {
     WalkFolder(p, list);
     return;
@@ -93,7 +94,7 @@ void CLXDropTarget::ReadDroppedFiles(CWnd* window, DropHandle drop, FileList* li
     if (accepted && !list && *accepted) break;
     CString path = name;
     std::error_code error;
-    if (!std::filesystem::is_directory(std::filesystem::path(path.GetString()), error) && CUtils::IsShortcut(path)) {
+    if (!std::filesystem::is_directory(qlw::PathFromText(path.GetString()), error) && CUtils::IsShortcut(path)) {
       CString target;
       if (CUtils::ResolveShortcut(path, target)) path = target;
     }

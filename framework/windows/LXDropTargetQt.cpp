@@ -11,15 +11,23 @@
 #include <QWidget>
 
 #include "LXDropTarget.h"
+#include "NativePaths.h"
 #include "WndQt.h"
 
 namespace {
+
+// The file's name from the URL's own bytes: Qt's decoding would turn a byte that is not UTF-8
+// (a Latin-1 name) into U+FFFD, a name no file has.
+CString LocalPathOf(const QUrl& url) {
+  const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+  return CString(qlw::TextFromNativeName(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))));
+}
 
 CLXDropData FilesOf(const QMimeData* mime) {
   if (!mime || !mime->hasUrls()) return CLXDropData();
   std::vector<CString> files;
   for (const QUrl& url : mime->urls())
-    if (url.isLocalFile()) files.push_back(CString(url.toLocalFile().toStdWString().c_str()));
+    if (url.isLocalFile()) files.push_back(LocalPathOf(url));
   if (files.empty()) return CLXDropData();
   return CLXDropData(std::move(files));
 }

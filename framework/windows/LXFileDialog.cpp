@@ -8,13 +8,14 @@
 #include <cwchar>
 #include "LXPreferences.h"
 #include "LXUtils.h"
+#include "NativePaths.h"
 #include "ShellFolders.h"
 
 #include <algorithm>
 #include <filesystem>
 
 namespace {
-std::filesystem::path FsPath(const CString& path) { return std::filesystem::path(path.ToUtf8()); }
+std::filesystem::path FsPath(const CString& path) { return qlw::PathFromText(path.GetString()); }
 
 bool IsDirectory(const CString& path) {
   std::error_code ec;

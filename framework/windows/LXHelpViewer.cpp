@@ -9,6 +9,7 @@
 #include "LXApp.h"
 #include "LXMessage.h"
 #include "LXUtils.h"
+#include "NativePaths.h"
 #include "StaticInit.h"
 #include "Utf16.h"
 
@@ -16,7 +17,7 @@ namespace {
 CLXHelpViewer* g_helpViewer = nullptr;
 constexpr UINT kOpeningLinkText = 1352;
 
-std::filesystem::path PathOf(const CString& text) { return std::filesystem::path(text.ToUtf8()); }
+std::filesystem::path PathOf(const CString& text) { return qlw::PathFromText(text.GetString()); }
 
 // The help folder: the application's (which QLW_HELP_DIR overrides), or QLW_HELP_DIR alone.
 bool FindHelpFolder(CString& out) {
@@ -24,7 +25,7 @@ bool FindHelpFolder(CString& out) {
   if (const char* forced = std::getenv("QLW_HELP_DIR"); forced && *forced) {
     std::error_code error;
     if (!std::filesystem::is_directory(forced, error)) return false;
-    out = CString(forced);
+    out = CString(qlw::TextFromNativeName(forced));
     return true;
   }
   return false;

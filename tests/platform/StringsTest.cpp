@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "CString.h"
+#include "NativePaths.h"
 #include "Utf16.h"
 
 TEST(CString, SubstringsClampToTheText) {
@@ -124,4 +125,26 @@ TEST(Utf16, BrokenInputBecomesReplacementCharacters) {
   EXPECT_EQ(qlw::FromUtf16LE(bytes, sizeof bytes), L"\uFFFDA\uFFFD");
   EXPECT_EQ(qlw::FromUtf8("a\xC3(b\xF0\x9F\x98"), L"a\uFFFD(b\uFFFD\uFFFD\uFFFD");
   EXPECT_EQ(qlw::FromUtf8("\xC0\xAF"), L"\uFFFD\uFFFD");  // overlong '/'
+}
+
+// A file name's bytes come back unchanged from the text they make, whatever they are; the bytes
+// that are not UTF-8 are carried as U+DC80 + byte.
+TEST(NativePaths, EveryFileNameRoundTripsThroughText) {
+  const struct {
+    const char* bytes;
+    const wchar_t* text;
+  } cases[] = {
+      {"/home/\xC3\xA9l\xC3\xA8ve/\xE4\xB8\xAD\xE6\x96\x87 x.cif", L"/home/\u00E9l\u00E8ve/\u4E2D\u6587 x.cif"},
+      {"caf\xE9.cif", L"caf\xDCE9.cif"},                    // Latin-1
+      {"a\xC3(b\xF0\x9F\x98", L"a\xDCC3(b\xDCF0\xDC9F\xDC98"},  // cut sequences
+      {"\xC0\xAF", L"\xDCC0\xDCAF"},                         // overlong '/'
+      {"\xED\xB3\xA9", L"\xDCED\xDCB3\xDCA9"},               // an encoded surrogate
+      {"\xF0\x9F\x98\x80", L"\U0001F600"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(qlw::TextFromNativeName(c.bytes), c.text) << c.bytes;
+    EXPECT_EQ(qlw::NativeName(c.text), c.bytes) << c.bytes;
+    EXPECT_EQ(qlw::PathFromText(c.text).native(), c.bytes);
+    EXPECT_EQ(qlw::TextFromPath(qlw::PathFromText(c.text)), c.text);
+  }
 }

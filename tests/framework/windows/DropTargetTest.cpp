@@ -13,6 +13,7 @@
 
 #include "LXApp.h"
 #include "LXDropTarget.h"
+#include "NativePaths.h"
 #include "WndQt.h"
 #include "WidgetApp.h"
 
@@ -144,6 +145,39 @@ TEST(LXDropTarget, QtDropOfAnUriListOpensTheFiles) {
   EXPECT_EQ(target.opened, std::vector<std::string>{"q.cif"});
   target.Revoke();
   EXPECT_FALSE(widget->acceptDrops());
+  window.DestroyWindow();
+}
+
+// A desktop drop names files by URL; a name in any language, or one whose bytes are not UTF-8
+// (Latin-1 from an old disk), reaches the target as the file it is.
+TEST(LXDropTarget, QtDropKeepsEveryByteOfTheFileName) {
+  EnsureQt();
+  TempFolder t;
+  const std::string latin1 = "caf\xE9.cif", utf8 = "\xC3\xA9t\xC3\xA9 \xE4\xB8\xAD.cif";
+  for (const std::string& name : {latin1, utf8}) std::ofstream(t.root / name) << "x";
+  CWnd window;
+  ASSERT_TRUE(window.CreateEx(0, nullptr, L"drop", WS_OVERLAPPEDWINDOW, RECT{0, 0, 200, 100}, nullptr, 0));
+  struct Target : CLXDropTarget {
+    bool IsAcceptableFile(CWnd*, const CString& path) override { return fs::exists(qlw::PathFromText(path.GetString())); }
+    bool OpenFile(CWnd*, CPoint, const CString& path) override {
+      opened.push_back(qlw::PathFromText(path.GetString()).filename().string());
+      return true;
+    }
+    std::vector<std::string> opened;
+  } target;
+  ASSERT_TRUE(target.Register(&window));
+  QMimeData mime;
+  const QByteArray folder = QUrl::fromLocalFile(QString::fromStdString(t.root.string())).toEncoded();
+  mime.setData("text/uri-list", folder + "/caf%E9.cif\r\n" + folder + "/%C3%A9t%C3%A9%20%E4%B8%AD.cif\r\n");
+  QWidget* widget = qlw::WidgetOf(window.m_hWnd);
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  EXPECT_EQ(target.opened, (std::vector<std::string>{latin1, utf8}));
+  target.Revoke();
   window.DestroyWindow();
 }
 

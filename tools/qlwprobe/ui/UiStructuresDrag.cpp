@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "DiffractWnd.h"
+#include "NativePaths.h"
 #include "StructuresDrop.h"
 #include "StructuresList.h"
 #include "StructuresPane.h"
@@ -134,7 +135,7 @@ void RunDropFiles(const Line& line) {
   size_t next = 0;
   const CPoint point = Where(list, line.words, 1, next);
   std::vector<CString> files;
-  for (size_t i = next; i < line.words.size(); ++i) files.push_back(CString(qlw::FromUtf8(line.words[i]).c_str()));
+  for (size_t i = next; i < line.words.size(); ++i) files.push_back(CString(qlw::TextFromNativeName(line.words[i])));
   if (files.empty()) throw Failure("missing path");
   CLXDropData data(std::move(files));
   Report(Drop(list, data, 0, point));
