@@ -65,6 +65,14 @@ HKEY OpenClassesRoot() {
   return status == ERROR_SUCCESS ? key : nullptr;
 }
 
+HKEY OpenUserClasses() {
+  HKEY key = nullptr;
+  const LSTATUS status = g_userSid.IsEmpty()
+                             ? RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Classes", 0, KEY_READ, &key)
+                             : RegOpenKeyExW(HKEY_USERS, g_userSid + L"_Classes", 0, KEY_READ, &key);
+  return status == ERROR_SUCCESS ? key : nullptr;
+}
+
 LSTATUS CKey::Open(HKEY root, LPCWSTR subKey, REGSAM access) {
   Close();
   m_wow64 = access & KEY_WOW64_RES;

@@ -22,6 +22,9 @@ CString PreferenceRootPath(LPCWSTR subKey, bool machine, HKEY* root = nullptr);
 // for per-user registration, else HKEY_CLASSES_ROOT. The caller closes a key it gets (closing a
 // predefined root does nothing). Null when it cannot be opened.
 HKEY OpenClassesRoot();
+// The user's own classes (HKEY_USERS\<SID>_Classes, else HKEY_CURRENT_USER\SOFTWARE\Classes),
+// opened for reading whatever the registration asked for; never created. Null when there are none.
+HKEY OpenUserClasses();
 
 // A key with its transaction, closing what it held before when it opens another.
 class CKey {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,12 @@ bool GetTypeInfo(const CLXDocTypeRow& row, TypeInfo& info) {
 }
 
 std::string Narrow(const CString& s) { return qlw::NativeName(s.GetString()); }
+
+// Keeps the system's error of a file or folder that could not be written as the last error.
+bool Written(bool ok) {
+  if (!ok) SetLastError(qlw::Win32ErrorFromErrno(errno != 0 ? errno : EIO));
+  return ok;
+}
 
 // The MIME type of a registry file-type id: "Qlw.Crystal-5/6" becomes
 // "application/x-quillonographic-crystal-5-6", valid as a MIME type and as a file name. CIF is
@@ -175,7 +182,7 @@ std::string ExecArgument(const std::string& arg) {
 
 // Makes the desktop entry the default of the registered types and withdraws it from the others,
 // in the user's mimeapps.list; lines of other programs stay as they are.
-void WriteDefaultApplications(const std::set<std::string>& ours, const std::set<std::string>& known) {
+bool WriteDefaultApplications(const std::set<std::string>& ours, const std::set<std::string>& known) {
   const std::string path = ConfigHome() + "/mimeapps.list";
   std::ifstream in(path);
   std::vector<std::string> lines;
@@ -219,11 +226,14 @@ void WriteDefaultApplications(const std::set<std::string>& ours, const std::set<
   }
   if (kept.empty()) {
     std::remove(path.c_str());
-    return;
+    return true;
   }
-  qlw::MakeFolders(ConfigHome());
+  errno = 0;
+  if (!Written(qlw::MakeFolders(ConfigHome()))) return false;
   std::ofstream out(path, std::ios::trunc);
   for (const std::string& l : kept) out << l << "\n";
+  out.close();
+  return Written(!out.fail());
 }
 
 // Runs a desktop database tool when it is installed; nothing when it is not.
@@ -274,12 +284,55 @@ bool HasSubKey(HKEY root, const CString& subKey) {
 
 CString FileNameOf(const CString& path) { return path.Mid(path.ReverseFind(L'/') + 1); }
 
-// The types whose open command is this program's, which the desktop files list.
+// The classes as the desktop session sees them: the user's own over the machine's, so that a
+// per-user registration counts for a run that was not asked to register per user, and back.
+class CMergedClasses {
+ public:
+  CMergedClasses() : m_user(LXRegistry::OpenUserClasses()) {}
+  ~CMergedClasses() {
+    if (m_user) RegCloseKey(m_user);
+  }
+  CMergedClasses(const CMergedClasses&) = delete;
+  CMergedClasses& operator=(const CMergedClasses&) = delete;
+  CString Default(const CString& subKey) const {
+    if (m_user && HasSubKey(m_user, subKey)) {
+      const CString user = ReadDefault(m_user, subKey);
+      if (!user.IsEmpty()) return user;
+    }
+    return ReadDefault(HKEY_CLASSES_ROOT, subKey);
+  }
+  bool HasKey(const CString& subKey) const {
+    return (m_user && HasSubKey(m_user, subKey)) || HasSubKey(HKEY_CLASSES_ROOT, subKey);
+  }
+  bool HasNamedValue(const CString& subKey, const CString& name) const {
+    return (m_user && HasValue(m_user, subKey, name)) || HasValue(HKEY_CLASSES_ROOT, subKey, name);
+  }
+
+ private:
+  HKEY m_user;
+};
+
+// The types whose open command is this program's under one classes root.
 std::vector<TypeInfo> RegisteredTypes(HKEY root, const CString& exe) {
   std::vector<TypeInfo> types;
   for (const CLXDocTypeRow& row : LXDocTypes::GetTable()) {
     TypeInfo info;
     if (GetTypeInfo(row, info) && ReadDefault(root, info.progId + L"\\shell\\open\\command") == OpenCommand(exe))
+      types.push_back(info);
+  }
+  return types;
+}
+
+// The types the desktop files list: those registered for the user or for the machine, and those
+// being registered now.
+std::vector<TypeInfo> TypesForTheDesktop(const CString& exe, const std::vector<uint32_t>& beingRegistered = {}) {
+  const CMergedClasses classes;
+  std::vector<TypeInfo> types;
+  for (const CLXDocTypeRow& row : LXDocTypes::GetTable()) {
+    TypeInfo info;
+    if (!GetTypeInfo(row, info)) continue;
+    if (std::find(beingRegistered.begin(), beingRegistered.end(), row.fileType) != beingRegistered.end() ||
+        classes.Default(info.progId + L"\\shell\\open\\command") == OpenCommand(exe))
       types.push_back(info);
   }
   return types;
@@ -336,8 +389,9 @@ bool RemoveEmptyDesktopCache(const std::string& applications) {
 }
 
 // Rewrites (or, with no type left, removes) the desktop entry and the MIME package, makes the
-// entry the default of its types, then lets the desktop's databases catch up.
-void WriteDesktopFiles(const std::vector<TypeInfo>& types, const CString& exe) {
+// entry the default of its types, then lets the desktop's databases catch up. False, with the
+// system's error as the last error, when a file could not be written.
+bool WriteDesktopFiles(const std::vector<TypeInfo>& types, const CString& exe) {
   const std::string applications = DataHome() + "/applications";
   const std::string mime = DataHome() + "/mime";
   const std::string desktopPath = applications + "/" + kDesktopFileName;
@@ -358,13 +412,16 @@ void WriteDesktopFiles(const std::vector<TypeInfo>& types, const CString& exe) {
   } else {
     // The launcher and the task bar show the program's own icon from the icon theme.
     std::string icon;
-    const bool hasIcon = qlw::ReadImageResource("ico1000.svg", icon);
+    bool hasIcon = qlw::ReadImageResource("ico1000.svg", icon);
     if (hasIcon) {
       qlw::MakeFolders(iconFolder);
-      std::ofstream(iconPath, std::ios::binary | std::ios::trunc) << icon;
+      std::ofstream file(iconPath, std::ios::binary | std::ios::trunc);
+      file << icon;
+      file.close();
+      hasIcon = !file.fail();
     }
-    qlw::MakeFolders(applications);
-    qlw::MakeFolders(mime + "/packages");
+    errno = 0;
+    if (!Written(qlw::MakeFolders(applications) && qlw::MakeFolders(mime + "/packages"))) return false;
     std::string mimeList;
     std::ofstream package(packagePath, std::ios::trunc);
     package << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -385,6 +442,7 @@ void WriteDesktopFiles(const std::vector<TypeInfo>& types, const CString& exe) {
     }
     package << "</mime-info>\n";
     package.close();
+    if (!Written(!package.fail())) return false;
     std::ofstream desktop(desktopPath, std::ios::trunc);
     desktop << "[Desktop Entry]\nType=Application\nName=Quillonographic\n"
                "Comment=Simulates powder diffraction patterns from crystal structures\n"
@@ -394,10 +452,15 @@ void WriteDesktopFiles(const std::vector<TypeInfo>& types, const CString& exe) {
     // The window's class, so that the desktop matches the running program to this entry.
     desktop << "StartupWMClass=" << kIconName << "\n";
     if (hasIcon) desktop << "Icon=" << kIconName << "\n";
+    desktop.close();
+    if (!Written(!desktop.fail())) return false;
   }
-  WriteDefaultApplications(ours, known);
+  const bool defaults = WriteDefaultApplications(ours, known);
+  const DWORD error = GetLastError();
   if (!RemoveEmptyMimeDatabase(mime)) RunTool("update-mime-database", mime);
   if (!RemoveEmptyDesktopCache(applications)) RunTool("update-desktop-database", applications);
+  SetLastError(error);
+  return defaults;
 }
 
 // The MIME type that the desktop gives a file name, from the globs of the user's database and
@@ -465,12 +528,18 @@ bool DesktopEntryListsType(const std::string& type) {
 }
 }  // namespace
 
+// The command line's registration says when it failed: an install script sees the status, and
+// the alert (on standard error without a display) says why.
 void CLXApp::RegisterShellFileTypes(BOOL) {
-  RegisterFileTypes(m_cmdInfo ? m_cmdInfo->m_fileTypes : std::vector<uint32_t>());
+  if (RegisterFileTypes(m_cmdInfo ? m_cmdInfo->m_fileTypes : std::vector<uint32_t>())) return;
+  CLXXFileAssocFailed(kLXSeverityMessage, static_cast<LONGLONG>(GetLastError()), __LINE__).Report();
+  m_exitCode = 1;
 }
 
 void CLXApp::UnregisterShellFileTypes() {
-  UnregisterFileTypes(m_cmdInfo ? m_cmdInfo->m_fileTypes : std::vector<uint32_t>());
+  if (UnregisterFileTypes(m_cmdInfo ? m_cmdInfo->m_fileTypes : std::vector<uint32_t>())) return;
+  CLXXFileAssocFailed(kLXSeverityMessage, static_cast<LONGLONG>(GetLastError()), __LINE__).Report();
+  m_exitCode = 1;
 }
 
 bool CLXApp::RegisterFileTypes(const std::vector<uint32_t>& fileTypes) {
@@ -521,12 +590,22 @@ bool CLXApp::RegisterFileTypes(const std::vector<uint32_t>& fileTypes) {
   LXRegistry::SetStringValue(pathRoot, appPaths, exe, nullptr, transaction);
   LXRegistry::SetStringValue(pathRoot, appPaths, exe.Left(exe.ReverseFind(L'/')), L"Path", transaction);
   LXRegistry::SetStringValue(pathRoot, appPaths, L"", L"NoOpenWith", transaction);
+  // The desktop files before the commit: a registration that cannot write them leaves the
+  // registry as it was, as its alert says.
+  if (ok && transaction) ok = WriteDesktopFiles(TypesForTheDesktop(exe, wanted), exe);
   if (transaction) {
-    if (ok) ok = CommitTransaction(transaction) != FALSE;
-    else RollbackTransaction(transaction);
+    const DWORD error = GetLastError();
+    if (ok) {
+      ok = CommitTransaction(transaction) != FALSE;
+      if (!ok) WriteDesktopFiles(TypesForTheDesktop(exe), exe);
+    } else {
+      RollbackTransaction(transaction);
+      SetLastError(error);
+    }
     CloseHandle(transaction);
+  } else if (ok) {
+    ok = WriteDesktopFiles(TypesForTheDesktop(exe), exe);
   }
-  if (ok) WriteDesktopFiles(RegisteredTypes(root, exe), exe);
   if (root != HKEY_CLASSES_ROOT) RegCloseKey(root);
   return ok;
 }
@@ -564,9 +643,8 @@ bool CLXApp::UnregisterFileTypes(const std::vector<uint32_t>& fileTypes) {
     const CString appPaths = CString(L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\") + exeName;
     LXRegistry::DeleteTree(LXRegistry::IsPerUser() ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, appPaths, nullptr);
   }
-  WriteDesktopFiles(remaining, exe);
   if (root != HKEY_CLASSES_ROOT) RegCloseKey(root);
-  return true;
+  return WriteDesktopFiles(TypesForTheDesktop(exe), exe);
 }
 
 std::string CLXApp::MimeTypeOfFile(const std::wstring& path) {
@@ -588,16 +666,14 @@ bool CLXApp::IsFileTypeAssociated(uint32_t fileType, bool& associated) {
   const CLXDocTypeRow* row = FindTemplateForFileType(fileType);
   TypeInfo t;
   if (!row || !GetTypeInfo(*row, t) || t.extensions.empty()) return false;
-  HKEY root = LXRegistry::OpenClassesRoot();
-  if (!root) return false;
   const CString exeName = FileNameOf(GetExecutablePath());
   bool registry = true;
+  const CMergedClasses classes;
   for (const CString& ext : t.extensions) {
-    const bool points = ReadDefault(root, ext) == t.progId || HasSubKey(root, ext + L"\\OpenWithList\\" + exeName) ||
-                        HasValue(root, ext + L"\\OpenWithProgids", t.progId);
+    const bool points = classes.Default(ext) == t.progId || classes.HasKey(ext + L"\\OpenWithList\\" + exeName) ||
+                        classes.HasNamedValue(ext + L"\\OpenWithProgids", t.progId);
     if (!points) registry = false;
   }
-  if (root != HKEY_CLASSES_ROOT) RegCloseKey(root);
   // What the desktop will use: each extension must resolve to our type, which our entry opens
   // and no other application is the chosen default for.
   const std::string type = MimeTypeOf(t);

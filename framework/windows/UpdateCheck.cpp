@@ -22,6 +22,7 @@ constexpr UINT kTitle = 1650, kUpdateMessage = 1663, kUpdateExplanation = 1664, 
                kVersionFile = 1670, kProductPage = 1671;
 constexpr DWORD kMutexWaitMs = 5000;
 bool g_running = false;
+int g_deadlineMs = 0;
 
 std::string Utf8(const CString& text) { return text.ToUtf8(); }
 
@@ -205,6 +206,10 @@ void CUpdateCheck::CheckForUpdates(bool automatic, bool ignoreInterval) {
 }
 
 bool CUpdateCheck::IsRunning() { return g_running; }
+
+int CUpdateCheck::DeadlineMs() { return g_deadlineMs > 0 ? g_deadlineMs : kDeadlineMs; }
+
+void CUpdateCheck::SetDeadlineMs(int ms) { g_deadlineMs = ms; }
 
 void CUpdateCheck::CheckForUpdates(uint32_t own, bool automatic, bool ignoreInterval) {
   CString name = CString(L"Quillonographic-UpdateCheck-") + g_appGuid.GetText();

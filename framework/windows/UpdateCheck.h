@@ -19,6 +19,12 @@ class CUpdateCheck : public CLXAlert {
   static constexpr size_t kMaxFileBytes = 32768;
   // A request that makes no progress for this long is given up.
   static constexpr int kStallTimeoutMs = 15000;
+  // The whole request is given up after this long, as when no server answers: a server that
+  // sends a byte now and then would otherwise hold the program for hours.
+  static constexpr int kDeadlineMs = 30000;
+  // The deadline in force; tests shorten it with SetDeadlineMs (0 restores kDeadlineMs).
+  static int DeadlineMs();
+  static void SetDeadlineMs(int ms);
 
   CUpdateCheck(const CString& message, const CString& explanation, bool oneButton);
   // Shows the dialog; true when the user chose OK.

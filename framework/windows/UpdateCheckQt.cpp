@@ -47,8 +47,8 @@ Fetch Get(const std::string& url, const std::vector<std::pair<std::string, std::
     pairs.push_back(name.c_str());
     pairs.push_back(value.c_str());
   }
-  switch (get(url.c_str(), pairs.data(), headers.size(), CUpdateCheck::kStallTimeoutMs, CUpdateCheck::kMaxFileBytes,
-              &body)) {
+  switch (get(url.c_str(), pairs.data(), headers.size(), CUpdateCheck::kStallTimeoutMs, CUpdateCheck::DeadlineMs(),
+              CUpdateCheck::kMaxFileBytes, &body)) {
     case kQlwFetchOk: return Fetch::Ok;
     case kQlwFetchNotConnected: return Fetch::NotConnected;
     case kQlwFetchTooLarge: return Fetch::TooLarge;

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "AlertRecorder.h"
 #include "ChildProcess.h"
 #include "LXApp.h"
 #include "LXRegistry.h"
@@ -187,6 +188,79 @@ TEST_F(ShellRegistrationTest, PerUserRegistrationUsesTheUsersClasses) {
   }
 }
 
+// The desktop session sees the user's own classes over the machine's: a run that was not asked
+// to register per user (File ▸ File Associations, the probe) still finds a per-user registration,
+// and a machine-wide one beside it keeps the user's types in the desktop entry.
+TEST_F(ShellRegistrationTest, PerUserRegistrationIsSeenByEveryRun) {
+  for (const wchar_t* sid : {L"", L"S-1-5-21-9"}) {
+    SCOPED_TRACE(CString(sid).ToUtf8());
+    LXRegistry::SetUserSid(sid);
+    LXRegistry::SetPerUser(true);
+    ASSERT_TRUE(m_app.RegisterFileTypes({22}));
+    LXRegistry::SetPerUser(false);
+    bool associated = false;
+    ASSERT_TRUE(m_app.IsFileTypeAssociated(22, associated));
+    EXPECT_TRUE(associated);
+    const std::vector<uint32_t> missing = m_app.GetTypesToAssociate();
+    EXPECT_EQ(std::find(missing.begin(), missing.end(), 22u), missing.end());
+
+    ASSERT_TRUE(m_app.RegisterFileTypes({4}));
+    const std::string desktop = Slurp(m_data + "/applications/quillonographic.desktop");
+    EXPECT_NE(desktop.find("MimeType=application/x-quillonographic-crystal-5-6;chemical/x-cif;\n"), std::string::npos)
+        << desktop;
+    for (uint32_t type : {22u, 4u}) {
+      ASSERT_TRUE(m_app.IsFileTypeAssociated(type, associated));
+      EXPECT_TRUE(associated) << type;
+    }
+    // Unregistered for the machine, the user's type stays associated; then for the user, nothing is.
+    ASSERT_TRUE(m_app.UnregisterFileTypes({}));
+    ASSERT_TRUE(m_app.IsFileTypeAssociated(22, associated));
+    EXPECT_TRUE(associated);
+    LXRegistry::SetPerUser(true);
+    ASSERT_TRUE(m_app.UnregisterFileTypes({}));
+    LXRegistry::SetPerUser(false);
+    ASSERT_TRUE(m_app.IsFileTypeAssociated(22, associated));
+    EXPECT_FALSE(associated);
+    EXPECT_FALSE(std::filesystem::exists(m_data + "/applications/quillonographic.desktop"));
+  }
+}
+
+// Registration whose desktop files cannot be written (the data folder lies under a plain file)
+// fails: the call says so, with the system's error, leaves the registry as it was, and no default
+// application names the entry that was never written.
+TEST_F(ShellRegistrationTest, RegistrationThatCannotWriteItsFilesFails) {
+  const std::string plain = qlwtest::ScratchDir() + "/a-plain-file";
+  std::ofstream(plain) << "not a folder\n";
+  setenv("XDG_DATA_HOME", (plain + "/data").c_str(), 1);
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_FALSE(m_app.RegisterFileTypes({22}));
+  EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_FALSE(std::filesystem::exists(m_config + "/mimeapps.list"));
+  // As the alert says, the associations were not modified: the registry is as it was.
+  EXPECT_EQ(Default(HKEY_CLASSES_ROOT, L".cif"), CString(L"<no key>"));
+  EXPECT_EQ(Default(HKEY_CLASSES_ROOT, L"Qlw.CIF"), CString(L"<no key>"));
+  bool associated = true;
+  ASSERT_TRUE(m_app.IsFileTypeAssociated(22, associated));
+  EXPECT_FALSE(associated);
+
+  // Started with a display and asked to choose, the program shows the alert and ends with a failure.
+  qlwtest::AlertRecorder alerts;
+  CLXApp app;
+  std::vector<std::string> args = {"quillonographic", "/Register", "/DefTypes=?"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  app.SetArguments(static_cast<int>(argv.size()), argv.data());
+  ASSERT_TRUE(app.CLXApp::InitInstance());
+  app.RegisterShellFileTypes(FALSE);
+  const std::string failed = qlwtest::AlertMessage(20787);
+  ASSERT_EQ(qlwtest::AlertRecorder::Messages().size(), 1u);
+  EXPECT_EQ(CString(qlwtest::AlertRecorder::Messages()[0].c_str()).ToUtf8().substr(0, failed.find(" (")),
+            failed.substr(0, failed.find(" (")));
+  EXPECT_NE(app.ExitInstance(), 0);
+  g_silentMode = false;
+  setenv("XDG_DATA_HOME", m_data.c_str(), 1);
+}
+
 TEST_F(ShellRegistrationTest, TheTypesToAssociateAreTheDefaultOnesNotYetAssociated) {
   std::vector<uint32_t> defaults;
   for (const CLXDocTypeRow& row : g_DocTypeTable)
@@ -307,6 +381,37 @@ TEST_F(ShellRegistrationTest, TheProgramRegistersWithoutADisplay) {
   said = apptest::ReadUntil(plain, "");
   EXPECT_NE(apptest::Wait(plain), 0);
   EXPECT_NE(said.find("could not connect to display"), std::string::npos) << said;
+}
+
+// An install script learns that registration failed from the status and from standard error; a
+// per-user registration is seen by a later run that was not asked to register per user.
+TEST_F(ShellRegistrationTest, TheProgramSaysWhenItCannotRegisterAndItsPerUserRegistrationCounts) {
+  const std::string program = std::string(QLW_BIN_DIR) + "/quillonographic";
+  const std::string plain = qlwtest::ScratchDir() + "/a-plain-file";
+  std::ofstream(plain) << "not a folder\n";
+  const std::vector<std::string> env = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QLW_QUIET",
+                                        "HOME=" + qlwtest::ScratchDir() + "/no-display-home",
+                                        "XDG_DATA_HOME=" + plain + "/data", "XDG_CONFIG_HOME=" + m_config};
+  auto reg = apptest::StartProgram(program, {"/Register"}, env);
+  const std::string said = apptest::ReadUntil(reg, "");
+  EXPECT_NE(apptest::Wait(reg), 0) << said;
+  const std::string failed = qlwtest::AlertMessage(20787);
+  EXPECT_NE(said.find(failed.substr(0, failed.find(" ("))), std::string::npos) << said;
+  EXPECT_FALSE(std::filesystem::exists(m_config + "/mimeapps.list"));
+
+  std::vector<std::string> writable = env;
+  writable[5] = "XDG_DATA_HOME=" + m_data;
+  auto perUser = apptest::StartProgram(program, {"/Register", "/HKCU"}, writable);
+  const std::string registered = apptest::ReadUntil(perUser, "");
+  ASSERT_EQ(apptest::Wait(perUser), 0) << registered;
+  bool associated = false;
+  ASSERT_TRUE(m_app.IsFileTypeAssociated(22, associated));
+  EXPECT_TRUE(associated);
+  auto unreg = apptest::StartProgram(program, {"/Unregister", "/HKCU"}, writable);
+  const std::string unregistered = apptest::ReadUntil(unreg, "");
+  ASSERT_EQ(apptest::Wait(unreg), 0) << unregistered;
+  ASSERT_TRUE(m_app.IsFileTypeAssociated(22, associated));
+  EXPECT_FALSE(associated);
 }
 
 // Jobs of the test below, each in a process of its own with the registry folder it was given.

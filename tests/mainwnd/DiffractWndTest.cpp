@@ -24,6 +24,7 @@
 #include "ParametersPane.h"
 #include "Preferences.h"
 #include "QlwDoc.h"
+#include "QlwDocTypes.h"
 #include "ReflexionsPane.h"
 #include "TestSupport.h"
 #include "WidgetApp.h"
@@ -609,6 +610,36 @@ TEST(DiffractWnd, FileAssociationsAskTheChooserWithAnEmptyList) {
   CLXApp::SetFileTypeChooser(nullptr);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_TRUE(asked[0].empty());
+}
+
+// Chosen types that cannot be registered, because the desktop files cannot be written, are
+// answered by the alert that says so.
+TEST(DiffractWnd, FileAssociationsThatCannotBeWrittenSaySo) {
+  MainWindow m;
+  ASSERT_NE(m.wnd, nullptr);
+  CLXApp app;
+  LXDocTypes::SetTable(g_DocTypeTable);
+  const std::string plain = qlwtest::ScratchDir() + "/plain-file";
+  std::ofstream(plain) << "not a folder\n";
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const std::string oldData = data ? data : "";
+  setenv("XDG_DATA_HOME", (plain + "/data").c_str(), 1);
+  CLXApp::SetFileTypeChooser([](std::vector<uint32_t>& types) {
+    types = {22};
+    return true;
+  });
+  std::vector<std::string> shown;
+  {
+    qlwtest::AlertRecorder alerts;
+    m.Command(33368);
+    shown = alerts.Messages();
+  }
+  CLXApp::SetFileTypeChooser(nullptr);
+  if (data) setenv("XDG_DATA_HOME", oldData.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
+  const std::string failed = qlwtest::AlertMessage(20787);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].substr(0, failed.find(" (")), failed.substr(0, failed.find(" (")));
 }
 
 // The reflexions list's position column is wide enough for the title of every x-axis unit and the

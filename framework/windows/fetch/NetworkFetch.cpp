@@ -1,5 +1,6 @@
 // The version file's GET on Qt Network, blocking in a local event loop as the check expects; a
-// server that stays silent is given up after the stall time-out. Built as a module of its own.
+// server that stays silent is given up after the stall time-out, and one that trickles its answer
+// after the deadline. Built as a module of its own.
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -10,8 +11,8 @@
 #include "NetworkFetch.h"
 
 extern "C" __attribute__((visibility("default"))) int qlw_fetch_get(const char* url, const char* const* headers,
-                                                                     size_t headerCount, int stallMs, size_t maxBytes,
-                                                                     std::string* out) {
+                                                                     size_t headerCount, int stallMs, int deadlineMs,
+                                                                     size_t maxBytes, std::string* out) {
   std::string& body = *out;
   body.clear();
   QNetworkAccessManager manager;
@@ -21,13 +22,17 @@ extern "C" __attribute__((visibility("default"))) int qlw_fetch_get(const char* 
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   QNetworkReply* reply = manager.get(request);
   QEventLoop loop;
-  QTimer stall;
+  QTimer stall, deadline;
   stall.setSingleShot(true);
+  deadline.setSingleShot(true);
   bool timedOut = false, tooLarge = false;
-  QObject::connect(&stall, &QTimer::timeout, &loop, [&] {
+  const auto giveUp = [&] {
     timedOut = true;
     reply->abort();
-  });
+  };
+  QObject::connect(&stall, &QTimer::timeout, &loop, giveUp);
+  // Each byte restarts the stall time-out: only the deadline ends an answer that trickles.
+  QObject::connect(&deadline, &QTimer::timeout, &loop, giveUp);
   // Read as the bytes come, to the end, up to the cap.
   QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
     stall.start(stallMs);
@@ -42,6 +47,7 @@ extern "C" __attribute__((visibility("default"))) int qlw_fetch_get(const char* 
   QObject::connect(reply, &QNetworkReply::downloadProgress, &stall, [&] { stall.start(stallMs); });
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   stall.start(stallMs);
+  deadline.start(deadlineMs);
   if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
   if (!tooLarge && reply->bytesAvailable() > 0) {
     const QByteArray rest = reply->readAll();

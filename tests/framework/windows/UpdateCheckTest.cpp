@@ -5,6 +5,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -55,6 +56,39 @@ class TinyServer {
   QTcpServer m_server;
   std::string m_body;
   int m_status;
+};
+
+// Promises a long answer and sends it a byte at a time, each soon after the last, so that the
+// stall time-out never runs out; it gives up after 3000 bytes, at least half a minute.
+class TricklingServer {
+ public:
+  TricklingServer() {
+    m_server.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+      QTcpSocket* socket = m_server.nextPendingConnection();
+      QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] {
+        m_request += socket->readAll().toStdString();
+        if (m_request.find("\r\n\r\n") == std::string::npos || m_trickle.isActive()) return;
+        socket->write("HTTP/1.1 200 X\r\nContent-Type: text/xml\r\nContent-Length: 100000\r\n\r\n");
+        QObject::connect(&m_trickle, &QTimer::timeout, socket, [this, socket] {
+          socket->write(" ");
+          if (++sent == 3000) {
+            m_trickle.stop();
+            socket->disconnectFromHost();
+          }
+        });
+        m_trickle.start(10);
+      });
+    });
+    setenv("QLW_UPDATE_URL", ("http://127.0.0.1:" + std::to_string(m_server.serverPort())).c_str(), 1);
+  }
+  ~TricklingServer() { unsetenv("QLW_UPDATE_URL"); }
+  int sent = 0;
+
+ private:
+  QTcpServer m_server;
+  QTimer m_trickle;
+  std::string m_request;
 };
 
 // The alert lines a check wrote (quiet mode).
@@ -278,4 +312,19 @@ TEST(UpdateCheck, WithoutAServerAutomaticChecksReportOnceManualOnesEveryTime) {
   unsetenv("QLW_UPDATE_URL");
   EXPECT_EQ(Check(k620, true, true), "");
   EXPECT_TRUE(Has(Check(k620, false, false), 20803));
+}
+
+// A server that trickles its answer is given up at the check's deadline, as one that cannot be
+// reached: the program is not held until the whole answer or the largest file has come.
+TEST(UpdateCheck, AServerThatTricklesItsAnswerIsGivenUpAtTheDeadline) {
+  Fresh();
+  TricklingServer server;
+  CUpdateCheck::SetDeadlineMs(300);
+  const std::string told = Check(k620, false, false);
+  CUpdateCheck::SetDeadlineMs(0);
+  EXPECT_TRUE(Has(told, 20803)) << told;
+  EXPECT_FALSE(Has(told, 20804)) << told;
+  EXPECT_FALSE(g_pStore->m_UpdateCheckHadInternet.Get());
+  EXPECT_GT(server.sent, 0) << "the answer had begun";
+  EXPECT_EQ(CUpdateCheck::DeadlineMs(), CUpdateCheck::kDeadlineMs);
 }
