@@ -1,20 +1,16 @@
 // The alert's look on Qt: fonts, the kind's icon, word wrap, default button and placement.
 #include "LXAlertDialog.h"
 
+#include "ShownWindows.h"
 #include "WndQt.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
 #include <QWindow>
-
-#include <chrono>
-#include <thread>
 
 namespace {
 QWidget* Item(HWND dialog, int id) { return qlw::WidgetOf(::GetDlgItem(dialog, id)); }
@@ -87,16 +83,11 @@ void Apply(HWND dialog, UINT kind, UINT defaultId, HWND owner) {
 }
 
 void RepaintAfterClose() {
-  // The window system takes the box away first; a window manager's frame goes a moment later,
-  // and the exposures it brings are handled in that moment too.
-  QGuiApplication::sync();
   for (QWidget* window : QApplication::topLevelWidgets())
     if (window->isVisible()) window->update();
-  QElapsedTimer elapsed;
-  elapsed.start();
-  do {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  } while (elapsed.elapsed() < 100);
+  // The window system takes the box away first; a window manager's frame goes a moment later, and
+  // the exposures it brings are handled in that moment too. Nothing else is: the caller has not
+  // taken the answer yet (Save on closing has not saved).
+  HandleExposuresFor(100);
 }
 }  // namespace LXAlertLook

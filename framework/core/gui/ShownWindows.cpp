@@ -112,6 +112,18 @@ void FlushQtRequests() {
     if (xcb_connection_t* connection = x11->connection()) xcb_flush(connection);
 }
 
+// Input, the program's own messages and timers and other programs' requests wait while it lives.
+struct HeldWork {
+  HeldWork() { qlw::HoldPostedMessages(true); }
+  ~HeldWork() { qlw::HoldPostedMessages(false); }
+};
+
+// Within HeldWork, the window system's exposures alone.
+void HandleExposures() {
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
+                                  QEventLoop::X11ExcludeTimers);
+}
+
 std::vector<QWidget*> ShownWidgets() {
   std::vector<QWidget*> shown;
   for (QWidget* widget : QApplication::topLevelWidgets())
@@ -159,17 +171,9 @@ void DrawShownWindowsBeforeWork(HWND main) {
     closed.swap(g_closed);
   }
   FlushQtRequests();
-  // Only the window system's exposures are handled meanwhile: input, the program's own messages,
-  // timers and other programs' requests wait, so that no other work starts inside this one (a list
-  // of files handed over meanwhile would be opened before this one).
-  struct Held {
-    Held() { qlw::HoldPostedMessages(true); }
-    ~Held() { qlw::HoldPostedMessages(false); }
-  } held;
-  const auto handleExposures = [] {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
-                                    QEventLoop::X11ExcludeTimers);
-  };
+  // Only the window system's exposures are handled meanwhile: no other work starts inside this one
+  // (a list of files handed over meanwhile would be opened before this one).
+  const HeldWork held;
   // The window manager takes a closed window's frame away a moment after the window itself; what
   // is drawn before then would be covered by the frame's picture.
   if (!closed.empty() && WaitUntilStatusXWindowsGone(closed)) {
@@ -181,7 +185,7 @@ void DrawShownWindowsBeforeWork(HWND main) {
     const QDeadlineTimer deadline(kUncoveredWaitMs);
     QDeadlineTimer settled(QDeadlineTimer::Forever);
     while (!deadline.hasExpired() && !settled.hasExpired()) {
-      handleExposures();
+      HandleExposures();
       if (exposed.seen && settled.isForever()) settled.setRemainingTime(kExposuresTogetherMs);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -192,7 +196,7 @@ void DrawShownWindowsBeforeWork(HWND main) {
   if (top != nullptr) top = top->window();
   const QDeadlineTimer deadline(kExposeWaitMs);
   while (top != nullptr && top->isVisible() && !Exposed(top) && !deadline.hasExpired()) {
-    handleExposures();
+    HandleExposures();
     if (!Exposed(top)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   const std::vector<QWidget*> shown = ShownWidgets();
@@ -203,4 +207,14 @@ void DrawShownWindowsBeforeWork(HWND main) {
       if (child->internalWinId() != 0 && child->isVisible()) child->repaint();
   }
   FlushQtRequests();
+}
+
+void HandleExposuresFor(int ms) {
+  FlushQtRequests();
+  const HeldWork held;
+  const QDeadlineTimer deadline(ms);
+  do {
+    HandleExposures();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (!deadline.hasExpired());
 }

@@ -21,3 +21,9 @@ std::vector<uint32_t> ShownWindowIds();
 // not leave a closed dialog's picture over them; the main window, shown a moment ago at a start, is
 // drawn once the window system has exposed it.
 void DrawShownWindowsBeforeWork(HWND main);
+
+// On the user-interface thread: what Qt has drawn or taken away reaches the window system now, and
+// for `ms` milliseconds its exposures alone are handled. Input, the program's own messages and
+// timers and other programs' requests wait until the caller goes on, so that none of them starts
+// inside the caller's work.
+void HandleExposuresFor(int ms);

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QWindow>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -177,6 +178,56 @@ TEST(AlertDialog, TheWindowUnderABoxIsPaintedAgainBeforeTheAnswerReturns) {
   }
   ASSERT_GE(paintsWhileUp, 0) << "the box was not shown";
   EXPECT_GT(window.paints, paintsWhileUp);
+}
+
+// While the box goes, the caller has not yet taken the answer (Save on closing has not saved): the
+// program's messages and timers that come meanwhile wait until the answer has returned, and are
+// handled then.
+TEST(AlertDialog, WorkThatComesWhileTheBoxGoesWaitsForTheAnswer) {
+  EnsureApp();
+  static int handled = 0;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (message == WM_TIMER) KillTimer(hwnd, wParam);
+    if (message == WM_USER || message == WM_TIMER) {
+      ++handled;
+      return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  };
+  wc.lpszClassName = L"Qlw Alert Work";
+  RegisterClassExW(&wc);
+  const HWND target = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_NE(target, nullptr);
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, [] { ++handled; });
+
+  const struct {
+    const char* what;
+    std::function<void()> arrive;
+  } cases[] = {
+      {"a posted message", [&] { PostMessageW(target, WM_USER, 0, 0); }},
+      {"a window's timer", [&] { SetTimer(target, 1, 0, nullptr); }},
+      {"a Qt timer", [&] { timer.start(0); }},
+  };
+  for (const auto& c : cases) {
+    handled = 0;
+    {
+      ShownAlerts shown([&](CLXAlertDialog* d) {
+        c.arrive();
+        d->EndDialog(IDOK);
+      });
+      EXPECT_EQ(Make(CLXAlert::kQuestion, {L"Quillonographic", L"Save changes to Untitled?", L"", L"Save", L"Cancel", L"Save"})
+                    .DoModal(),
+                static_cast<UINT>(IDOK));
+    }
+    EXPECT_EQ(handled, 0) << c.what << " was handled before the answer returned";
+    for (int turn = 0; turn < 1000 && handled == 0; ++turn) QCoreApplication::processEvents();
+    EXPECT_EQ(handled, 1) << c.what << " was not handled after the answer";
+  }
+  DestroyWindow(target);
 }
 
 TEST(AlertDialog, QuietModeAnswersOKOnOneLine) {
