@@ -44,7 +44,6 @@ struct Defaults<unsigned int> {
 }  // namespace
 
 BEGIN_TEMPLATE_MESSAGE_MAP(CLXEdit, T, CEdit)
-  ON_CONTROL_REFLECT_EX(EN_SETFOCUS, &CLXEdit::OnSetFocusReflect)
   ON_CONTROL_REFLECT_EX(EN_KILLFOCUS, &CLXEdit::OnKillFocusReflect)
   ON_CONTROL_REFLECT_EX(EN_UPDATE, &CLXEdit::OnUpdateReflect)
   ON_WM_SHOWWINDOW()
@@ -71,6 +70,9 @@ bool CLXEdit<T>::SetValue(T value, bool force) {
   CString text = FormatValue(value), shown;
   if (m_hWnd) GetWindowText(shown);
   if (force || text != shown) SetText(text);
+  else m_ownText = shown, m_typed = false;
+  m_ownValue = value;
+  m_ownTextIsValue = true;
   return true;
 }
 
@@ -79,6 +81,8 @@ void CLXEdit<T>::SetFormat(const CString& format) {
   Raised updating(m_updating);
   m_format = format;
   SetText(FormatValue(m_value));
+  m_ownValue = m_value;
+  m_ownTextIsValue = true;
 }
 
 template <class T>
@@ -87,7 +91,21 @@ void CLXEdit<T>::SetText(CString text) {
   // Trimming the zeros of a text without a point would turn 10 into 1.
   if ((m_options & (kTrimKeepPoint | kTrimDropPoint)) && text.Find(L'.') >= 0)
     CUtils::TrimZeros(text, !(m_options & kTrimKeepPoint));
-  if (m_hWnd) SetWindowText(text);
+  // Until its caller says which value the text stands for, it stands for none.
+  m_ownTextIsValue = false;
+  m_typed = false;
+  m_ownText = text;
+  if (m_hWnd) {
+    SetWindowText(text);
+    GetWindowText(m_ownText);
+  }
+}
+
+template <class T>
+bool CLXEdit<T>::IsEdited() const {
+  CString text;
+  if (m_hWnd) GetWindowText(text);
+  return m_typed || text != m_ownText;
 }
 
 template <class T>
@@ -96,7 +114,9 @@ void CLXEdit<T>::AddDisplayFlag(UINT& previous) {
   m_options |= kCommitOnEnter;
   CString text;
   if (m_hWnd) GetWindowText(text);
+  const bool ownValue = m_ownTextIsValue && !IsEdited();
   SetText(text);
+  m_ownTextIsValue = ownValue;
 }
 
 template <class T>
@@ -152,16 +172,29 @@ void CLXEdit<T>::Restore(T preferred) {
 }
 
 template <class T>
+void CLXEdit<T>::RestoreRefused(T typed) {
+  if (!(m_options & kCommitOnEnter)) return Restore(typed);
+  Raised updating(m_updating);
+  Restore(m_accepted);
+}
+
+template <class T>
 bool CLXEdit<T>::Validate(bool checkRange) {
   if (m_validating) return true;
   Raised validating(m_validating);
+  const auto take = [this](T v) {
+    if (!m_settingText) m_value = v;
+  };
+  // Read back, the text would give the value as the format rounds it (1.5405 shown as "1.540").
+  if (m_ownTextIsValue && !IsEdited() && (!checkRange || InRange(m_ownValue))) {
+    if (checkRange) m_accepted = m_ownValue;
+    take(m_ownValue);
+    return true;
+  }
   CString text;
   if (m_hWnd) GetWindowText(text);
   text.Trim();
   const int n = text.GetLength();
-  const auto take = [this](T v) {
-    if (!m_settingText) m_value = v;
-  };
   const wchar_t c = n > 0 ? text[0] : L'\0';
   const bool sign = c == L'+' || c == L'-';
   if (n == 0 || (n == 1 && (sign || c == L'.')) || (n == 2 && sign && text[1] == L'.')) {
@@ -175,8 +208,7 @@ bool CLXEdit<T>::Validate(bool checkRange) {
     const T kept = InRange(empty) ? empty : m_accepted;
     if (!InRange(kept)) {
       ReportRange(m_min, m_max);
-      m_modified = false;
-      Restore(m_accepted);
+      RestoreRefused(m_accepted);
       CUtils::ActivateControl(::GetParent(m_hWnd), m_hWnd);
       return false;
     }
@@ -215,8 +247,7 @@ bool CLXEdit<T>::Validate(bool checkRange) {
     CLXXFloatSyntax error(kLXSeverityMessage, errno, __LINE__);
     error.SetOwnerWindow(m_hWnd);
     error.Report();
-    m_modified = false;
-    Restore(m_value);
+    RestoreRefused(m_value);
     CUtils::ActivateControl(::GetParent(m_hWnd), m_hWnd);
     return false;
   }
@@ -228,8 +259,7 @@ bool CLXEdit<T>::Validate(bool checkRange) {
           number <= static_cast<double>(std::numeric_limits<T>::max()))) {
       if (!checkRange) return true;
       ReportRange(m_min, m_max);
-      m_modified = false;
-      Restore(m_accepted);
+      RestoreRefused(m_accepted);
       CUtils::ActivateControl(::GetParent(m_hWnd), m_hWnd);
       return false;
     }
@@ -245,8 +275,7 @@ bool CLXEdit<T>::Validate(bool checkRange) {
     return true;
   }
   ReportRange(m_min, m_max);
-  m_modified = false;
-  Restore(m_accepted);
+  RestoreRefused(m_accepted);
   CUtils::ActivateControl(::GetParent(m_hWnd), m_hWnd);
   return false;
 }
@@ -254,11 +283,8 @@ bool CLXEdit<T>::Validate(bool checkRange) {
 template <class T>
 BOOL CLXEdit<T>::PreTranslateMessage(MSG* msg) {
   if (msg->message != WM_KEYDOWN || ::GetFocus() != m_hWnd) return CEdit::PreTranslateMessage(msg);
-  if (msg->wParam != VK_RETURN) {
-    m_modified = true;
-    return FALSE;
-  }
-  if (!m_modified) return FALSE;
+  // A key that changes nothing (End, an arrow) leaves the field as it was: Enter then stores nothing.
+  if (msg->wParam != VK_RETURN || !IsEdited()) return FALSE;
   const UINT options = m_options;
   const bool accepted = Validate(true);
   if (accepted && (options & kCommitOnEnter)) {
@@ -267,15 +293,8 @@ BOOL CLXEdit<T>::PreTranslateMessage(MSG* msg) {
     // Consumed by the text-change handler unless the text could not be written.
     m_commitPending = false;
   }
-  m_modified = false;
   // A refused number keeps the Enter key from the dialog's default button.
   return accepted ? FALSE : TRUE;
-}
-
-template <class T>
-BOOL CLXEdit<T>::OnSetFocusReflect() {
-  m_modified = false;
-  return FALSE;
 }
 
 template <class T>
@@ -284,18 +303,20 @@ BOOL CLXEdit<T>::OnKillFocusReflect() {
   Raised inFocusLoss(m_inFocusLoss);
   CWnd* active = GetActiveWindow();
   if (active && active->m_hWnd && ::IsChild(active->m_hWnd, m_hWnd)) {
-    if (m_modified) {
+    // Only a text the user changed is read: the field's own text may show its value rounded.
+    if (IsEdited()) {
       if (!Validate(true)) return TRUE;
-      if (m_modified && (m_options & kCommitOnEnter)) {
+      if (m_options & kCommitOnEnter) {
         // Leaving commits as Enter does: an unforced reprint of a text that already reads as the
         // format prints it ("10") would announce nothing, and the typed value would be lost.
         m_commitPending = true;
         SetValue(m_value, true);
         m_commitPending = false;
-      } else if (m_modified) {
+      } else {
         SetValue(m_value, false);
       }
-    } else {
+    } else if (!m_ownTextIsValue || m_ownValue != m_value) {
+      // A text that already shows the value is not written again: its owner would hear of a change.
       SetFormat(m_format);
     }
   } else {
@@ -304,12 +325,13 @@ BOOL CLXEdit<T>::OnKillFocusReflect() {
     SendMessage(EM_SETSEL, 0, -1);
     SendMessage(EM_SCROLLCARET);
   }
-  m_modified = false;
   return FALSE;
 }
 
 template <class T>
 BOOL CLXEdit<T>::OnUpdateReflect() {
+  // What is typed counts as typed, even a text that reads as the one the field wrote.
+  if (!m_settingText) m_typed = true;
   if (m_inUpdate || m_notifying) return TRUE;
   Raised inUpdate(m_inUpdate);
   if (m_updating) return TRUE;

@@ -37,8 +37,11 @@ class CLXEdit : public CEdit {
   void RemoveNotifyTarget(CWnd* target);
   // Sets the range; a value outside it moves to the nearer bound and is shown.
   void SetRange(T minimum, T maximum);
-  // Reads and checks the text; false (after an alert and a restore) when it is not acceptable.
+  // Reads and checks the text; false (after an alert and a restore) when it is not acceptable. The
+  // text the field wrote for its value stands for that value, not for what the text rounds it to.
   virtual bool Validate(bool checkRange);
+  // The user typed in the field, or changed its text, since the field last wrote it.
+  bool IsEdited() const;
   BOOL PreTranslateMessage(MSG* msg) override;
 
   // The value printed with the display format (before normalisation).
@@ -51,7 +54,6 @@ class CLXEdit : public CEdit {
   UINT m_options = 0;
 
  protected:
-  BOOL OnSetFocusReflect();
   BOOL OnKillFocusReflect();
   BOOL OnUpdateReflect();
   void OnShowWindow(BOOL show, UINT status);
@@ -60,12 +62,19 @@ class CLXEdit : public CEdit {
   void ReportRange(T low, T high);
   // Shows `preferred` again, or the accepted value when that is out of range.
   void Restore(T preferred);
+  // Puts back the value in use after a refused text: in commit-on-Enter mode the last committed
+  // one, unannounced (nothing typed was announced); else `typed`, the one the companions heard.
+  void RestoreRefused(T typed);
   void Announce();
 
   std::list<CWnd*> m_targets;
   CString m_format;
+  // The text the field last wrote and the value it stands for (when it was written for one).
+  CString m_ownText;
+  T m_ownValue{};
+  bool m_ownTextIsValue = false;
+  bool m_typed = false;
   bool m_notifying = false;
-  bool m_modified = false;
   bool m_updating = false;
   bool m_commitPending = false;
   bool m_inUpdate = false;

@@ -26,6 +26,8 @@
 #   emptied-field: in the Instrument pane the wavelength's text cleared and Enter pressed, then a
 #     lone "-" left with Tab: each time the field shows the wavelength in use again; 2 and Enter
 #     then show 2.000;
+#   field-passed-through: in the Instrument pane the wavelength (1.5405 Å, shown as 1.540) clicked,
+#     End and Tab pressed: Diffraction > Wavelength then shows 1.54050, the wavelength unchanged;
 #   dismissed-question: the reflexions limit taken off a large cell, Continue clicked at the
 #     question about the many reflexions: while the long work that follows runs (its progress window
 #     up), the place where the question was no longer shows its picture;
@@ -657,6 +659,27 @@ case "$case" in
     click "$(middle_of '^control 2317 ')" 1
     xdotool key --clearmodifiers ctrl+a 2 Return
     until_ok shows "2.000" || fail "2 and Enter show \"$(text_of 2317)\""
+    quit
+    ;;
+  field-passed-through)
+    text_of() { map | grep -m 1 "^control $1 " | sed -E 's/^control [0-9]+ "(.*)" -?[0-9]+ -?[0-9]+ [0-9]+ [0-9]+$/\1/'; }
+    shown() { map | grep -q "^control $1 "; }
+    activate
+    click "$(middle_of '^row 3606 0 ')" 1
+    click "$(middle_of '^control 2203 "Parameters"')" 1
+    until_ok shown 2290 || fail "the Parameters page did not come up"
+    click "$(middle_of '^control 2290 ')" 1
+    until_ok shown 2317 || fail "the Instrument pane did not open"
+    [ "$(text_of 2317)" = "1.540" ] || fail "the wavelength field shows \"$(text_of 2317)\", not 1.540"
+    click "$(middle_of '^control 2317 ')" 1
+    xdotool key End Tab
+    xdotool key --clearmodifiers alt+d
+    until_ok menu_open || fail "the Diffraction menu did not open"
+    click "$(middle_of '^menu "Wavelength..."')" 1
+    until_ok painted "Wavelength" || fail "the Wavelength dialog did not open"
+    [ "$(text_of 3900)" = "1.54050" ] || fail "after End and Tab in its field the wavelength is $(text_of 3900), not 1.54050"
+    xdotool key Escape
+    until_ok eval '! painted "Wavelength"' || fail "Escape did not close the Wavelength dialog"
     quit
     ;;
   dismissed-question)

@@ -305,6 +305,66 @@ TEST(NumericEdit, CommitOnEnterAnnouncesOnceOnLeavingTheField) {
   }
 }
 
+// The field shows its value rounded; a key that edits nothing, then Enter or leaving, keeps the
+// value to the last bit and announces nothing, and so does a refused text, after its alert.
+TEST(NumericEdit, AnUneditedOrRefusedTextKeepsTheValueUnannounced) {
+  Host host;
+  ASSERT_TRUE(ShowActive(host));
+  for (const bool commitOnEnter : {true, false}) {
+    SCOPED_TRACE(commitOnEnter ? "commit on Enter" : "plain");
+    CLXEdit<double> edit;
+    Attach(edit, host, 0.1, 5.0, L"%0#.3f", 1.5405);
+    UINT previous = 0;
+    if (commitOnEnter) edit.AddDisplayFlag(previous);
+    UpdateCounter counter;
+    edit.AddNotifyTarget(&counter);
+    qlwtest::AlertRecorder alerts;
+    ::SetFocus(edit.m_hWnd);
+    QTest::keyClick(Line(edit), Qt::Key_End);
+    QTest::keyClick(Line(edit), Qt::Key_Return);
+    QTest::keyClick(Line(edit), Qt::Key_Left);
+    ::SetFocus(host.GetDlgItem(104)->m_hWnd);
+    EXPECT_EQ(edit.m_value, 1.5405);
+    EXPECT_EQ(counter.count, 0);
+    EXPECT_EQ(Text(edit), CString(L"1.540"));
+    EXPECT_TRUE(alerts.TakeExplanations().empty());
+    if (commitOnEnter) {
+      EXPECT_EQ(counter.count, 0);
+      // In a field that announces only commits, a refused text announces nothing either.
+      for (const char* refused : {"-1", "x"}) {
+        ::SetFocus(edit.m_hWnd);
+        edit.SetSel(0, -1);
+        QTest::keyClicks(Line(edit), refused);
+        ::SetFocus(host.GetDlgItem(104)->m_hWnd);
+        EXPECT_EQ(alerts.TakeExplanations().size(), 1u) << refused;
+        EXPECT_EQ(edit.m_value, 1.5405) << refused;
+        EXPECT_EQ(Text(edit), CString(L"1.540")) << refused;
+        EXPECT_EQ(counter.count, 0) << refused;
+      }
+    }
+    // A value typed with more digits than shown is kept as typed, also once the field is passed again.
+    ::SetFocus(edit.m_hWnd);
+    edit.SetSel(0, -1);
+    QTest::keyClicks(Line(edit), "2.34567");
+    QTest::keyClick(Line(edit), Qt::Key_Return);
+    EXPECT_EQ(edit.m_value, 2.34567);
+    ::SetFocus(host.GetDlgItem(104)->m_hWnd);
+    EXPECT_EQ(Text(edit), CString(L"2.346"));
+    ::SetFocus(edit.m_hWnd);
+    QTest::keyClick(Line(edit), Qt::Key_End);
+    ::SetFocus(host.GetDlgItem(104)->m_hWnd);
+    EXPECT_EQ(edit.m_value, 2.34567);
+    // What is typed is taken, also when it reads as the text shown.
+    ::SetFocus(edit.m_hWnd);
+    edit.SetSel(0, -1);
+    QTest::keyClicks(Line(edit), "2.346");
+    ::SetFocus(host.GetDlgItem(104)->m_hWnd);
+    EXPECT_EQ(edit.m_value, 2.346);
+    edit.RemoveNotifyTarget(nullptr);
+    edit.UnsubclassWindow();
+  }
+}
+
 namespace {
 // Writes into the edit from inside its announcement.
 class Writer : public CWnd {

@@ -1,5 +1,6 @@
-// `field settings NAME…` and `field ROW NAME…`: values of the document's settings, or of the
-// pattern at a row of the structures pane, under the names the preferences give them.
+// `field [exact] settings NAME…` and `field [exact] ROW NAME…`: values of the document's settings,
+// or of the pattern at a row of the structures pane, under the names the preferences give them;
+// `exact` prints numbers with every digit that tells one double from the next.
 #include "UiApi.h"
 
 #include <cstdio>
@@ -12,6 +13,8 @@
 
 namespace qlwui {
 namespace {
+bool g_exactNumbers = false;
+
 std::map<std::string, SettingsField>& SettingsFields() {
   static std::map<std::string, SettingsField> fields;
   return fields;
@@ -53,7 +56,14 @@ bool ReadKeyField(CQLPattern& pattern, const std::string& name, std::string& val
   return family != PatternKeyFields().end() && family->second(pattern, name.substr(colon + 1), value);
 }
 
-void RunField(const Line& line) {
+void RunField(const Line& given) {
+  Line line = given;
+  const bool exact = line.words.size() > 1 && line.words[1] == "exact";
+  if (exact) line.words.erase(line.words.begin() + 1);
+  struct ExactNumbers {
+    explicit ExactNumbers(bool on) { g_exactNumbers = on; }
+    ~ExactNumbers() { g_exactNumbers = false; }
+  } exactNumbers(exact);
   const std::string& where = line.Word(1, "settings or row");
   if (line.words.size() < 3) throw Failure("missing field name");
   if (where == "settings") {
@@ -141,6 +151,8 @@ struct StandardFields {
     AddSettingsField("AutoColor", [](S s) { return FieldFlag(s.m_autoColor); });
     AddSettingsField("FixedColor", [](S s) { return FieldColour(s.m_fixedColor); });
     AddSettingsField("HideOverlappingLabels", [](S s) { return FieldFlag(s.m_hideOverlappingLabels); });
+    AddSettingsField("VisibleXMin", [](S s) { return FieldNumber(s.m_visibleXMin); });
+    AddSettingsField("VisibleXMax", [](S s) { return FieldNumber(s.m_visibleXMax); });
 
     // "*" stands for the kind: CrystalLineStyle, ObservedLineStyle, MixtureLineStyle.
     using P = CQLPattern&;
@@ -149,6 +161,7 @@ struct StandardFields {
     AddPatternField("*LineWidth", [](P p, V v) { return v = FieldNumber(p.m_lineWidth), true; });
     AddPatternField("*MarkerStyle", [](P p, V v) { return v = FieldNumber(p.m_markerStyle), true; });
     AddPatternField("*MarkerSize", [](P p, V v) { return v = FieldNumber(p.m_markerSize), true; });
+    AddPatternField("FillOpacity", [](P p, V v) { return v = FieldNumber(p.m_fillOpacity), true; });
     AddPatternField("*UseShadow", [](P p, V v) { return v = FieldFlag(p.m_useShadow), true; });
     AddPatternField("ShowLabels", [](P p, V v) { return v = FieldFlag(p.m_showLabels), true; });
     AddPatternField("LabelThreshold", [](P p, V v) { return v = FieldNumber(p.m_labelThreshold), true; });
@@ -228,7 +241,7 @@ void AddPatternKeyField(const char* prefix, PatternKeyField read) { PatternKeyFi
 
 std::string FieldNumber(double value) {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.10g", value);
+  std::snprintf(buffer, sizeof buffer, g_exactNumbers ? "%.17g" : "%.10g", value);
   return buffer;
 }
 
@@ -243,4 +256,4 @@ std::string FieldColour(std::uint32_t argb) {
 std::string FieldText(const CString& text) { return text.ToUtf8(); }
 }  // namespace qlwui
 
-QLW_UI_COMMAND(field, "field", "settings|ROW NAME...", qlwui::RunField);
+QLW_UI_COMMAND(field, "field", "[exact] settings|ROW NAME...", qlwui::RunField);
