@@ -37,6 +37,8 @@ constexpr double kMaxImageIndex = 1e6;
 constexpr double kMetricTolerance = 1e-3;
 // A phase h·t this close to a whole number of turns counts as whole (t: a centring translation).
 constexpr double kWholeTurnTolerance = 1e-6;
+// Relative: a d this close to the limit stands on it; rounding of d stays far below.
+constexpr double kOnLimitTolerance = 1e-10;
 
 constexpr UINT kIdsGenerating = 3706;
 constexpr UINT kIdsMerging = 3709;
@@ -563,10 +565,22 @@ void CQLCrystal::GetEquivalentReflexions(const QLIndexTriple& hkl, bool withFrie
 
 // Every unique reflexion with d above the limit, merged with its equivalents, sorted by
 // decreasing d and written with its canonical signs.
-void CQLCrystal::EnumerateUniqueCandidates(double d, int hmax, int kmax, int lmax, long long numTriples,
+void CQLCrystal::EnumerateUniqueCandidates(double dLimit, int hmax, int kmax, int lmax, long long numTriples,
                                            std::vector<Candidate>& candidates)
 {
     candidates.clear();
+    // Equivalent triples share one d only up to rounding, so the limit would cut a family
+    // wherever its members fall on either side of it. Families are gathered below the limit as
+    // far as a merge reaches, and kept or left out as a whole by the d they end with.
+    const double d = dLimit - kSameD;
+    {
+        int h2, k2, l2;
+        long long n2;
+        ComputeIndexLimits(1.0 / d, h2, k2, l2, n2);
+        hmax = std::max(hmax, h2);
+        kmax = std::max(kmax, k2);
+        lmax = std::max(lmax, l2);
+    }
     const bool skipSymmetry = SkipsSymmetryTests(m_operators);
     const auto points = AbsenceTestPoints(m_operators, m_originShift);
     // Where a centring translation leaves a triple's phase whole, the images it joins add alike:
@@ -664,6 +678,12 @@ void CQLCrystal::EnumerateUniqueCandidates(double d, int hmax, int kmax, int lma
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.d > b.d; });
     candidates.resize(uniqueCount);
+    // A family on the limit within rounding counts as on it, and the limit leaves that out.
+    const double keepAbove = dLimit * (1.0 + kOnLimitTolerance);
+    const auto firstOut = std::find_if(candidates.begin(), candidates.end(),
+                                       [&](const Candidate& c) { return !(c.d > keepAbove); });
+    candidates.erase(firstOut, candidates.end());
+    uniqueCount = candidates.size();
 
     CStatus::SetText(kIdsOptimising, static_cast<int>(uniqueCount));
     for (auto& c : candidates)

@@ -138,6 +138,53 @@ TEST(Reflexions, MultiplicitiesCountEveryAllowedTripleOfTheSphere)
     }
 }
 
+TEST(Reflexions, AFamilyOnTheSpacingLimitIsKeptOrLeftOutWhole)
+{
+    // Equivalent triples share one d only up to rounding: with the limit at a family's d, some of
+    // its members fall on either side of it.
+    struct Case
+    {
+        double a, c, gamma;
+        const wchar_t* symbol;
+        QLIndexTriple onLimit;
+        double dLimit;  // 0: the d of onLimit as computed
+    };
+    const Case cases[] = {{10, 16, 120, L"P 63/m m c", {6, 6, 0}, 0.8333333333333334},
+                          {10, 16, 120, L"P 63/m m c", {6, 6, 0}, 0.0},
+                          {5, 14, 120, L"R -3 m", {0, 9, 15}, 0.0},
+                          {5, 14, 120, L"R -3 m", {3, 3, 12}, 0.0},
+                          {7, 7, 90, L"F m -3 m", {8, 4, 2}, 0.0}};
+    for (const Case& test : cases)
+    {
+        CQLCrystal crystal = MakeCrystal(test.a, test.a, test.c, 90, 90, test.gamma, test.symbol,
+                                         {{L"O1", L"O", 0.1234, 0.3456, 0.0789}});
+        CDiffractionSettings settings(true);
+        ASSERT_TRUE(crystal.Recompute(settings));
+        const QLIndexTriple& t = test.onLimit;
+        const double dLimit = test.dLimit > 0 ? test.dLimit : crystal.DSpacing(t[0], t[1], t[2]);
+        for (double limit : {dLimit, std::nextafter(dLimit, 0.0), std::nextafter(dLimit, 1.0)})
+        {
+            ASSERT_TRUE(crystal.GenerateReflexions(limit, 0));
+            std::vector<QLIndexTriple> equivalents;
+            for (const auto& r : crystal.m_reflexions)
+            {
+                crystal.GetEquivalentReflexions({r->h, r->k, r->l}, true, equivalents);
+                ASSERT_EQ(r->multiplicity, static_cast<int>(equivalents.size()))
+                    << test.symbol << " " << r->h << " " << r->k << " " << r->l << " at d limit " << limit;
+            }
+            // Standing on the limit, the family is left out, as a d below it would be.
+            EXPECT_EQ(crystal.FindReflexion(t[0], t[1], t[2]), nullptr) << test.symbol << " " << limit;
+        }
+        // A little lower, the whole family is in.
+        ASSERT_TRUE(crystal.GenerateReflexions(dLimit * (1 - 1e-6), 0));
+        auto onLimit = crystal.FindReflexion(t[0], t[1], t[2]);
+        ASSERT_NE(onLimit, nullptr) << test.symbol;
+        std::vector<QLIndexTriple> equivalents;
+        crystal.GetEquivalentReflexions(t, true, equivalents);
+        EXPECT_EQ(onLimit->multiplicity, static_cast<int>(equivalents.size())) << test.symbol;
+    }
+}
+
 TEST(Reflexions, LargeListsMergeAlikeOnAnyThreadCount)
 {
     // Some 40000 candidates each, enumerated in parallel slabs and merged in list order.

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "CommonDialogs.h"
 #include "LXGraphicsErrors.h"
@@ -100,6 +101,20 @@ TEST(DiffractWndCommands, EditAndVisualiseFollowTheSelection) {
     EXPECT_EQ(edit.enabled, c.edit) << which;
     EXPECT_EQ(edit.text, CString(c.editText)) << which;
   }
+}
+
+// The toolbar item's text follows the toolbar and, like the other items, shows its shortcut.
+TEST(DiffractWndCommands, ToolbarItemShowsItsShortcutInEitherText) {
+  MainWindowFixture m;
+  ASSERT_NE(m.wnd, nullptr);
+  ASSERT_NE(m.wnd->GetToolbar(), nullptr);
+  std::set<std::wstring> texts;
+  for (int i = 0; i < 2; ++i) {
+    texts.insert(Ask(m.wnd, 33769).text.Str());
+    m.Command(33769);
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(texts, (std::set<std::wstring>{L"Hide Toolbar\tCtrl+Shift+T", L"Show Toolbar\tCtrl+Shift+T"}));
 }
 
 // "New Window" is left to the application when the window holds patterns; an empty window takes

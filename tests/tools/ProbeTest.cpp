@@ -178,7 +178,9 @@ TEST(Probe, PrefsSetStoresTheGivenBytesAsTheyStand) {
       {"FontName", "3dd800de0000", "\xF0\x9F\x98\x80"},
       {"FontName", "410042", "unreadable (1)"},            // an odd byte count
       {"FontName", "4100000042000000", "unreadable (1)"},  // a NUL inside
-      {"FontName", "", "unreadable (3)"},
+      {"FontName", "", "empty"},
+      {"CustomColors", "", "empty"},
+      {"CustomColors", "ff0000ff00ff00ff", "2 entries"},
       {"ParticleSize", "000000000088d340", "20000"},
   };
   for (const auto& c : cases) {

@@ -204,3 +204,42 @@ TEST(UiRunner, StopsAtTheFirstLineThatCannotRun) {
         << c.line;
   }
 }
+
+// A user cannot act on a control that is hidden or disabled, so a script cannot either: the line
+// ends the script with an error naming the control. `state` of an id that is no command of the
+// main window answers for the control of that id, or says there is none.
+TEST(UiRunner, RefusesControlsAUserCannotReach) {
+  const std::string start = "open " + kRutile + "\ntab Parameters\n";
+  struct Case {
+    std::string lines;
+    std::string out;  // after the start
+  };
+  const Case cases[] = {
+      // The sample panes are folded away until expanded.
+      {"click 2531\n", "> click 2531\nerror: control 2531 is hidden\n"},
+      {"type 2411 0.5\n", "> type 2411 0.5\nerror: control 2411 is hidden\n"},
+      // Shown but greyed while the orientation correction is off.
+      {"command 34068\ntype 2543 1\n", "> command 34068\n> type 2543 1\nerror: control 2543 is disabled\n"},
+      {"command 34068\nfocus 2543\n", "> command 34068\n> focus 2543\nerror: control 2543 is disabled\n"},
+      {"command 34068\nstate 2543 2531\n", "> command 34068\n> state 2543 2531\ndisabled 2543: 0.9000\n2531: [ ] Correct for preferred orientation\n"},
+      {"state 1\n", "> state 1\nerror: command 1 is not the main window's, and no control has that id\n"},
+  };
+  for (const Case& c : cases) {
+    const UiRun run = RunScript("refuses", start + c.lines + "dump\n");
+    EXPECT_EQ(run.out.substr(0, run.out.find("> dump")), "> open " + kRutile + "\n> tab Parameters\n" + c.out) << c.lines;
+    EXPECT_EQ(run.status, c.out.find("error:") == std::string::npos ? 0 : 1) << c.lines;
+  }
+}
+
+// `type ID` without a text clears the field, and `open` takes one path with blanks as it stands.
+TEST(UiRunner, TypeWithoutTextClearsAndOpenTakesAPathWithBlanks) {
+  const fs::path folder = fs::path(qlwtest::ScratchDir()) / "ui-blank path";
+  fs::create_directories(folder);
+  const std::string spaced = (folder / "ru tile.cif").string();
+  fs::copy_file(kRutile, spaced, fs::copy_options::overwrite_existing);
+  const UiRun run = RunScript("type-open", "open " + spaced + "\ntype 2102 2 1 1\ntype 2102\nprint 2102\ndump\n");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out.substr(0, run.out.find("data range:")),
+            "> open " + spaced + "\n> type 2102 2 1 1\n> type 2102\n> print 2102\n2102: \n> dump\n"
+            "0 crystal rutile shown selected\n");
+}

@@ -415,7 +415,8 @@ TEST(UiStructures, DragsMoveRowsAndForeignBlocksAddCheckedCopies) {
 }
 
 // A right click on the selection opens one menu, whose command runs once: four patterns
-// duplicated twice are sixteen; a label of the inspector passes its click on to one menu too.
+// duplicated twice are sixteen; a label of the inspector, once its pane is shown, passes its click
+// on to one menu too.
 TEST(UiStructures, ARightClickOpensOneMenuWhoseCommandRunsOnce) {
   const Folder folder("ui-right-click");
   const std::string dir = folder.path.string();
@@ -424,7 +425,7 @@ TEST(UiStructures, ARightClickOpensOneMenuWhoseCommandRunsOnce) {
       folder.Run("open " + std::string(QLW_SOURCE_DIR) + "/examples/rutile.cif " + data + "Quartz.cif " + dir +
                  "/anatase.cif " + dir + "/nacl.cif\nselect 0\n" +
                  "rclick 3606 menu \"Select All\"\nrclick 3606 menu \"Duplicate\"\n"
-                 "rclick 3606 menu \"Select All\"\nrclick 3606 menu \"Duplicate\"\nprint 3606\nrclick 2515\n");
+                 "rclick 3606 menu \"Select All\"\nrclick 3606 menu \"Duplicate\"\nprint 3606\ntab Format\ncommand 34068\nrclick 2515\n");
   ASSERT_EQ(run.status, 0) << run.out;
   size_t menus = 0;
   for (size_t at = run.out.find("\nmenu: "); at != std::string::npos; at = run.out.find("\nmenu: ", at + 1)) ++menus;

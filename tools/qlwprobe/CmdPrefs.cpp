@@ -121,6 +121,9 @@ int RunPrefsGet(const std::vector<std::string>& args) {
   std::printf("\n");
   if (read == CPrefValue::kReadOK)
     std::printf("%s\n", ValueText(value).c_str());
+  else if (bytes.empty())
+    // Stored with no bytes (an empty array, say), which the store reads as not there.
+    std::printf("empty\n");
   else
     std::printf("unreadable (%d)\n", read);
   return 0;

@@ -79,6 +79,9 @@ void AddSettledCheck(bool (*settled)());
 HWND FindControl(const std::string& idText);
 // The Qt widget of a control (never null: Failure otherwise).
 QWidget* WidgetOfControl(HWND control, const std::string& idText);
+// A user acts only on a control that is shown and enabled, and so does a script: Failure naming
+// the control when it is hidden or disabled.
+void RequireUsable(HWND control, QWidget* widget, const std::string& idText);
 // The topmost dialog (a platform dialog or a Qt one), null when none is up.
 QWidget* TopmostDialog();
 // The front visible palette (a floating tool window of the program), null when none is up.

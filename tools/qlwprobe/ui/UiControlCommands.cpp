@@ -39,6 +39,13 @@ Control Find(const std::string& idText) {
   return c;
 }
 
+// A control the line acts on, as a user could: shown and enabled.
+Control FindUsable(const std::string& idText) {
+  const Control c = Find(idText);
+  RequireUsable(c.hwnd, c.widget, idText);
+  return c;
+}
+
 template <class W>
 W* As(const Control& c, const char* kind) {
   if (auto* w = qobject_cast<W*>(c.widget)) return w;
@@ -137,10 +144,10 @@ void SelectAll(QWidget* target) {
   else if (auto* s = qobject_cast<QAbstractSpinBox*>(target)) s->selectAll();
 }
 
-// The focus, its text selected, then TEXT key by key; an empty TEXT deletes the selection.
+// The focus, its text selected, then TEXT key by key; an empty or missing TEXT deletes the
+// selection.
 void RunType(const Line& line) {
-  const Control c = Find(line.Word(1, "control id"));
-  if (line.words.size() < 3) throw Failure("missing text");
+  const Control c = FindUsable(line.Word(1, "control id"));
   QWidget* target = TextTarget(c);
   ActivateWindowOf(target);
   target->setFocus(Qt::OtherFocusReason);
@@ -156,7 +163,7 @@ void RunKey(const Line& line) {
 }
 
 void RunClick(const Line& line) {
-  const Control c = Find(line.Word(1, "control id"));
+  const Control c = FindUsable(line.Word(1, "control id"));
   QWidget* target = c.widget;
   if (auto* view = qobject_cast<QAbstractItemView*>(target)) target = view->viewport();
   // A check box wider than its text takes clicks on its box and text only: click the box.
@@ -179,7 +186,7 @@ int ItemIndex(const std::string& item, const std::vector<QString>& texts) {
 }
 
 void RunChoose(const Line& line) {
-  const Control c = Find(line.Word(1, "control id"));
+  const Control c = FindUsable(line.Word(1, "control id"));
   if (line.words.size() < 3) throw Failure("missing item");
   const std::string item = line.Rest(2);
   if (auto* combo = qobject_cast<QComboBox*>(c.widget)) {
@@ -201,13 +208,13 @@ void RunChoose(const Line& line) {
 
 // As Tab brings it: an edit field's text comes selected.
 void RunFocus(const Line& line) {
-  const Control c = Find(line.Word(1, "control id"));
+  const Control c = FindUsable(line.Word(1, "control id"));
   ActivateWindowOf(c.widget);
   c.widget->setFocus(Qt::TabFocusReason);
 }
 
 void RunSlide(const Line& line) {
-  const Control c = Find(line.Word(1, "control id"));
+  const Control c = FindUsable(line.Word(1, "control id"));
   auto* slider = As<QSlider>(c, "a slider");
   const int position = ParseInt(line.Word(2, "position"), "position");
   QStyleOptionSlider option;
@@ -249,7 +256,7 @@ Qt::KeyboardModifiers ModifierWord(const Line& line, size_t index) {
 
 // ROW from 0, COL from 1 as the header shows the columns.
 void RunCell(const Line& line) {
-  const Control c = Find(line.Word(1, "control id"));
+  const Control c = FindUsable(line.Word(1, "control id"));
   QAbstractItemView* view = ListOf(c);
   const std::vector<QModelIndex> rows = ListRows(view);
   const size_t row = Index(line.Word(2, "row"), rows.size(), "row");
@@ -260,7 +267,7 @@ void RunCell(const Line& line) {
 }
 
 void RunHeader(const Line& line) {
-  const Control c = Find(line.Word(1, "control id"));
+  const Control c = FindUsable(line.Word(1, "control id"));
   QAbstractItemView* view = ListOf(c);
   QHeaderView* header = ListHeader(view);
   if (!header || header->isHidden()) throw Failure("control " + c.idText + " shows no header");
@@ -279,6 +286,7 @@ void RunSelect(const Line& line) {
   QWidget* widget = qlw::WidgetOf(pane->m_hWnd);
   auto* view = widget ? widget->findChild<QAbstractItemView*>() : nullptr;
   if (!view || !view->isVisible()) throw Failure("the structures pane has no list");
+  if (!view->isEnabled()) throw Failure("the structures list is disabled");
   const std::vector<QModelIndex> rows = ListRows(view);
   for (size_t i = 1; i < line.words.size(); ++i) {
     const size_t row = Index(line.words[i], rows.size(), "row");
@@ -292,6 +300,7 @@ bool ClickTab(QWidget* root, const std::string& name) {
     if (!bar->isVisible()) continue;
     for (int i = 0; i < bar->count(); ++i) {
       if (WithoutMnemonic(bar->tabText(i).toStdString()) != name) continue;
+      if (!bar->isEnabled() || !bar->isTabEnabled(i)) throw Failure("tab \"" + name + "\" is disabled");
       ClickAt(bar, bar->tabRect(i).center());
       return true;
     }
@@ -300,6 +309,7 @@ bool ClickTab(QWidget* root, const std::string& name) {
   for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
     if (!button->isVisible() || !button->property("qlwTab").toBool()) continue;
     if (WithoutMnemonic(button->text().toStdString()) != name) continue;
+    if (!button->isEnabled()) throw Failure("tab \"" + name + "\" is disabled");
     ClickAt(button, button->rect().center());
     return true;
   }

@@ -319,6 +319,11 @@ QWidget* WidgetOfControl(HWND control, const std::string& idText) {
   return w;
 }
 
+void RequireUsable(HWND control, QWidget* widget, const std::string& idText) {
+  if (!IsWindowVisible(control) || !widget->isVisible()) throw Failure("control " + idText + " is hidden");
+  if (!IsWindowEnabled(control) || !widget->isEnabled()) throw Failure("control " + idText + " is disabled");
+}
+
 std::string DescribeControl(const std::string& idText, HWND control, QWidget* w) {
   // A text browser tells its page whether it is shown or not.
   if (!IsWindowVisible(control) && !w->findChild<QTextBrowser*>()) return idText + ": hidden";

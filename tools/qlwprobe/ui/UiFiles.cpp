@@ -91,17 +91,28 @@ void AnswerCommonDialog(QDialog* dialog) {
   dialog->exec();
 }
 
+// The paths of a line: its words (a path in double quotes keeps its blanks), or the whole rest of
+// the line when that names a file, so that one path with blanks needs no quotes.
+std::vector<std::string> PathsOf(const Line& line) {
+  std::vector<std::string> paths;
+  std::error_code ignored;
+  if (line.words.size() > 2 && fs::exists(line.Rest(1), ignored)) {
+    paths.push_back(Absolute(line.Rest(1)));
+    return paths;
+  }
+  for (size_t i = 1; i < line.words.size(); ++i) paths.push_back(Absolute(line.words[i]));
+  return paths;
+}
+
 void RunFiles(const Line& line) {
   RunnerState& state = State();
-  state.files.clear();
-  for (size_t i = 1; i < line.words.size(); ++i) state.files.push_back(Absolute(line.words[i]));
+  state.files = PathsOf(line);
   state.filesGiven = true;
 }
 
 void RunOpen(const Line& line) {
   if (line.words.size() < 2) throw Failure("missing path");
-  std::vector<std::string> paths;
-  for (size_t i = 1; i < line.words.size(); ++i) paths.push_back(Absolute(line.words[i]));
+  std::vector<std::string> paths = PathsOf(line);
   RunnerState& state = State();
   // Every path is chosen in the one dialog, as a user picks several files, so that the list
   // takes File > Open's own road (its question before many files, its alerts naming each file).

@@ -64,6 +64,7 @@ class CRecordingCmdUI : public CCmdUI {
 
 struct CommandState {
   bool inMenu = false;
+  bool handled = true;  // false: the main window neither updates nor runs the command
   bool enabled = false;
   bool checked = false;
   std::string text;
@@ -87,7 +88,9 @@ CommandState StateOf(UINT id) {
   }
   CRecordingCmdUI ui;
   ui.m_nID = id;
-  ui.DoUpdate(frame, TRUE);
+  const bool updated = ui.DoUpdate(frame, TRUE) != FALSE;
+  AFX_CMDHANDLERINFO info{};
+  state.handled = updated || frame->OnCmdMsg(id, CN_COMMAND, &ui, &info);
   state.enabled = ui.enabled;
   state.checked = ui.checked;
   return state;
@@ -106,6 +109,18 @@ void RunState(const Line& line) {
   if (line.words.size() < 2) throw Failure("missing command id");
   for (size_t i = 1; i < line.words.size(); ++i) {
     const CommandState state = StateOf(CommandId(line.words[i]));
+    // Not the main window's command: a control's id (shown as `print` shows it), or an item of a
+    // pane's popup menu, whose state that menu shows when it opens.
+    if (!state.handled) {
+      HWND control = nullptr;
+      try {
+        control = FindControl(line.words[i]);
+      } catch (const Failure&) {
+        throw Failure("command " + line.words[i] + " is not the main window's, and no control has that id");
+      }
+      Print(DescribeControl(line.words[i], control, WidgetOfControl(control, line.words[i])));
+      continue;
+    }
     Print(std::string(state.enabled ? "" : "disabled ") + line.words[i] + ": " + (state.checked ? "[x] " : "") + state.text);
   }
 }

@@ -25,7 +25,9 @@ std::string Number(double value) {
 
 void RunRightClick(const Line& line) {
   const std::string id = line.Word(1, "control id");
-  QWidget* widget = WidgetOfControl(FindControl(id), id);
+  const HWND control = FindControl(id);
+  QWidget* widget = WidgetOfControl(control, id);
+  RequireUsable(control, widget, id);
   // A list is right-clicked on its first selected row, as a user acts on a selection.
   QPoint middle;
   if (auto* view = qobject_cast<QAbstractItemView*>(widget); view && view->selectionModel() &&

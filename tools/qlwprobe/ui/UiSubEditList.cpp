@@ -14,6 +14,7 @@
 
 #include "SubEditList.h"
 #include "UiApi.h"
+#include "UiRunnerState.h"
 #include "WndQt.h"
 
 namespace qlwui {
@@ -125,7 +126,7 @@ void StepEdit() {
   CSubEditList* list = EditableList(g_edit.list);
   if (!list) {
     g_edit.active = false;
-    return;
+    Abort("the list closed before its cell was edited");
   }
   QWidget* editor = qlw::WidgetOf(list->GetEditor().m_hWnd);
   if (list->IsEditing() && list->GetEditingColumn() == g_edit.column && list->GetCurrentRow() == g_edit.row && editor &&
@@ -136,8 +137,7 @@ void StepEdit() {
   // A click ends an edit elsewhere or selects the row; the next one opens the editor.
   if (g_edit.clicks >= 3) {
     g_edit.active = false;
-    Print("error: the cell's editor did not open");
-    return;
+    Abort("the cell's editor did not open");
   }
   ClickEditedCell();
   QTimer::singleShot(40, &StepEdit);
@@ -151,7 +151,7 @@ void RunEdit(const Line& line) {
   (void)registered;
   const std::string idText = line.Word(1, "control id");
   const HWND control = FindControl(idText);
-  WidgetOfControl(control, idText);
+  RequireUsable(control, WidgetOfControl(control, idText), idText);
   CSubEditList* list = EditableList(control);
   QAbstractItemView* view = ViewOf(control);
   if (!list || !view) throw Failure("control " + idText + " is no editable list");

@@ -39,6 +39,9 @@ void RunLink(const Line& line) {
   const QString wanted = QString::fromStdString(line.Rest(2));
   QTextBrowser* browser = BrowserIn(WidgetOfControl(FindControl(idText), idText));
   if (!browser) throw Failure("control " + idText + " is no text browser");
+  // The browser stands for the control: its page may be shown while the control's window is not.
+  if (!browser->isVisible()) throw Failure("control " + idText + " is hidden");
+  if (!browser->isEnabled()) throw Failure("control " + idText + " is disabled");
   QTextDocument* document = browser->document();
   for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
     for (auto it = block.begin(); !it.atEnd(); ++it) {

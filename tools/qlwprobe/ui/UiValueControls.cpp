@@ -80,7 +80,9 @@ void RunDemo(const Line& line) {
 
 void RunSpin(const Line& line) {
   const std::string& idText = line.Word(1, "control id");
-  QWidget* widget = WidgetOfControl(FindControl(idText), idText);
+  const HWND control = FindControl(idText);
+  QWidget* widget = WidgetOfControl(control, idText);
+  RequireUsable(control, widget, idText);
   const std::string& direction = line.Word(2, "up or down");
   if (direction != "up" && direction != "down") throw Failure("bad direction \"" + direction + "\"");
   const int times = line.words.size() > 3 ? ParseInt(line.words[3], "count") : 1;
@@ -92,7 +94,9 @@ void RunSpin(const Line& line) {
 
 void RunDragBy(const Line& line) {
   const std::string& idText = line.Word(1, "control id");
-  QWidget* widget = WidgetOfControl(FindControl(idText), idText);
+  const HWND control = FindControl(idText);
+  QWidget* widget = WidgetOfControl(control, idText);
+  RequireUsable(control, widget, idText);
   const QPoint by(ParseInt(line.Word(2, "dx"), "dx"), ParseInt(line.Word(3, "dy"), "dy"));
   const QPoint from = widget->rect().center();
   ActivateWindowOf(widget);
@@ -125,6 +129,7 @@ void RunColour(const Line& line) {
   if (hex.size() != 6 || !end || *end) throw Failure("bad colour \"" + hex + "\"");
   HWND control = FindControl(idText);
   QWidget* button = WidgetOfControl(control, idText);
+  RequireUsable(control, button, idText);
   ClickAt(button, button->rect().center());
   QApplication::processEvents();
   CColorPopup* popup = OpenPopup();
