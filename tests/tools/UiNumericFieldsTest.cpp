@@ -216,7 +216,10 @@ TEST(UiNumericFields, PassingThroughAPreferenceFieldStoresNothing) {
     run(open + c.setup + "type " + c.field + " " + c.typed + "\nkey Tab\nclick 1\n");
     const std::string saved = get();
     EXPECT_NE(saved, before) << "the typed value was not saved";
-    run(open + "focus " + c.field + "\nkey End\nkey Tab\nclick 1\n");
+    // Nothing typed leaves the page as it was: Save stays greyed and the store keeps its bytes.
+    const qlwtest::ProbeRun passed = qlwtest::RunUiScript(folder, open + "focus " + c.field + "\nkey End\nkey Tab\nprint 1\n", "", "", env);
+    EXPECT_EQ(passed.status, 0) << passed.out;
+    EXPECT_TRUE(Has(passed.out, "disabled 1: Save")) << passed.out;
     EXPECT_EQ(get(), saved);
   }
 }
