@@ -33,6 +33,8 @@ constexpr double kOverlapDistance = 0.5;
 constexpr double kFixedPointTolerance = 1e-9;
 // The largest space group has 192 operators besides whole-cell shifts; a longer list is no group.
 constexpr std::size_t kLargestGroup = 192;
+// No entry of a crystallographic rotation, in any cell of the crystal's, is larger than this.
+constexpr int kLargestEntry = 4;
 
 // Whether the box |δ_i| ≤ halfWidth_i about a site meets the points that a group of operators
 // leaves in place: the rotations of its members and the step from the site to their mean (a point
@@ -131,7 +133,12 @@ public:
         for (std::size_t k = 0; k < n && m_identity < 0; ++k)
             if (m_rotations[k] == kIdentity && WithinTolerance(Translation(k), {0.0, 0.0, 0.0}))
                 m_identity = static_cast<int>(k);
-        if (m_identity < 0 || n > kLargestGroup)
+        // Entries of a space group's rotations are small; a list with others (a damaged file's) is no
+        // group, and its products are never formed.
+        const bool small = std::all_of(m_rotations.begin(), m_rotations.end(), [](const QLRotation& r) {
+            return std::all_of(r.begin(), r.end(), [](int e) { return e >= -kLargestEntry && e <= kLargestEntry; });
+        });
+        if (m_identity < 0 || n > kLargestGroup || !small)
             return;
         for (std::size_t k = 0; k < n; ++k)
             m_byRotation[m_rotations[k]].push_back(k);
@@ -141,6 +148,8 @@ public:
     }
 
     std::size_t Size() const { return m_ops.size(); }
+    // A list whose products Generate may form.
+    bool IsGroupCandidate() const { return static_cast<bool>(m_products); }
     bool HasIdentity() const { return m_identity >= 0; }
     // SIZE_MAX for a list without the identity.
     std::size_t Identity() const { return m_identity >= 0 ? static_cast<std::size_t>(m_identity) : SIZE_MAX; }
@@ -272,6 +281,8 @@ bool MeanOverMembers(const COperatorGroup& group, const std::vector<std::size_t>
 bool RoundingPutsOnFixedPoints(const COperatorGroup& group, std::size_t k, const double p[3],
                                const std::array<float, 3>& rounding)
 {
+    if (!group.IsGroupCandidate())
+        return false;
     double image[3], cells[3];
     group.Apply(k, p, image);
     for (int c = 0; c < 3; ++c)
