@@ -200,8 +200,9 @@ public:
         return true;
     }
 
-    // Index of ops[a]∘ops[b]; for members of a group Generate made, whose cosets hold every product.
+    // Index of ops[a]∘ops[b], where HasProduct says the list holds it.
     std::size_t Product(std::size_t a, std::size_t b) const { return static_cast<std::size_t>(ProductOrNone(a, b)); }
+    bool HasProduct(std::size_t a, std::size_t b) const { return m_products && ProductOrNone(a, b) >= 0; }
 
 private:
     static constexpr int kUnknown = -2;
@@ -410,7 +411,7 @@ std::vector<CQLCrystal::JoinedSite> CQLCrystal::ExpandSitesBySymmetry()
             // position per coset. A list of operators that is no group, or whose joined members fix no
             // point together, keeps the images that the joined operators give as one.
             double special[3];
-            const bool asGroup =
+            bool asGroup =
                 group.Generate(generators, members, isMember) && MeanOverMembers(group, members, p, metric, special);
             // At the special position the site may come closer to other images of its own: those join
             // too while they hold more than one atom between them.
@@ -420,6 +421,8 @@ std::vector<CQLCrystal::JoinedSite> CQLCrystal::ExpandSitesBySymmetry()
                 bool more = false;
                 for (std::size_t k = 0; k < n; ++k)
                 {
+                    if (k == group.Identity())
+                        continue;
                     const ImageStep step = group.StepOf(k, special, metric);
                     if (step.WithinFractionalTolerance() || step.squared < kOverlapDistance * kOverlapDistance)
                     {
@@ -428,7 +431,7 @@ std::vector<CQLCrystal::JoinedSite> CQLCrystal::ExpandSitesBySymmetry()
                     }
                 }
                 double wider[3];
-                if (!more || !holdsMore(generators.size(), members.size()) ||
+                if (!more || !holdsMore(generators.size() + 1, members.size()) ||
                     !group.Generate(generators, joinedMembers, isJoinedMember) ||
                     !MeanOverMembers(group, joinedMembers, p, metric, wider))
                     break;
@@ -437,6 +440,10 @@ std::vector<CQLCrystal::JoinedSite> CQLCrystal::ExpandSitesBySymmetry()
                 std::copy(wider, wider + 3, special);
                 overfull = true;
             }
+            // Cosets need every product of an operator with a member: a damaged list may lack some.
+            for (std::size_t k = 0; k < n && asGroup; ++k)
+                for (std::size_t h : members)
+                    asGroup = asGroup && group.HasProduct(k, h);
             if (!asGroup)
             {
                 members.clear();
@@ -464,8 +471,17 @@ std::vector<CQLCrystal::JoinedSite> CQLCrystal::ExpandSitesBySymmetry()
                     for (std::size_t h : members)
                         covered[group.Product(k, h)] = 1;
                 }
-                else if (std::any_of(site.m_positions.begin(), site.m_positions.end(),
-                                     [&](const QLPosition& known) { return WithinTolerance(known, pos); }))
+                else if (std::any_of(site.m_positions.begin(), site.m_positions.end(), [&](const QLPosition& known) {
+                             if (WithinTolerance(known, pos))
+                                 return true;
+                             double d[3], squared = 0.0;
+                             for (int c = 0; c < 3; ++c)
+                                 d[c] = pos[c] - known[c] - std::round(pos[c] - known[c]);
+                             for (int a = 0; a < 3; ++a)
+                                 for (int b = 0; b < 3; ++b)
+                                     squared += d[a] * metric[3 * a + b] * d[b];
+                             return squared < kSameAtomDistance * kSameAtomDistance;
+                         }))
                     continue;
                 site.m_positions.push_back(pos);
                 const QLRotation& rotation = group.Rotation(k);

@@ -342,6 +342,25 @@ TEST(Crystal, SitesBesideSpecialPositionsExpandToOneOrbitOfTheGroup)
     }
 }
 
+TEST(Crystal, AnOperatorListThatIsNoGroupGivesEachImageOnce)
+{
+    // A damaged file's list: a two-fold axis and half a cell's shift, without the operator they make.
+    CQLCrystal crystal = MakeCrystal(6, 6, 6, 90, 90, 90, L"P 1", {});
+    crystal.m_operators = {CSymmetryOperator(L"x,y,z"), CSymmetryOperator(L"-x,-y,z"),
+                           CSymmetryOperator(L"x+1/2,y,z")};
+    crystal.m_sites.push_back(MakeSite({L"Fe1", L"Fe", 0.001, 0.001, 0.3}));
+    crystal.m_sites.push_back(MakeSite({L"O1", L"O", 0.2, 0.3, 0.4}));
+    crystal.ExpandSitesBySymmetry();
+    // Fe1's images by the axis are one atom on it; the shift puts a second half a cell on.
+    const auto& fe = crystal.m_sites[0].m_positions;
+    ASSERT_EQ(fe.size(), 2u);
+    const double expected[2][3] = {{0.0, 0.0, 0.3}, {0.5, 0.0, 0.3}};
+    for (int i = 0; i < 2; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(std::remainder(fe[i][c] - expected[i][c], 1.0), 0.0, 1e-12) << i << " " << c;
+    EXPECT_EQ(crystal.m_sites[1].m_positions.size(), 3u);
+}
+
 TEST(Crystal, IdentifiesItsGroupFromAFullOperatorList)
 {
     // A reader that has operators: all 192 of rock salt, centring included.
