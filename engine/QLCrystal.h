@@ -1,6 +1,6 @@
 // The crystal model: cell and metrics, symmetry, sites, reflexion list, structure factors
-// and intensities. Symmetry expansion and site lists are in QLCrystal.cpp, reflexion
-// generation in QLCrystalReflexions.cpp, intensities in QLCrystalIntensities.cpp.
+// and intensities. Site lists are in QLCrystal.cpp, symmetry expansion in QLCrystalExpansion.cpp,
+// reflexion generation in QLCrystalReflexions.cpp, intensities in QLCrystalIntensities.cpp.
 #pragma once
 
 #include "DiffractionSettings.h"
@@ -64,9 +64,19 @@ public:
     // Into [0, 1); values within 1e-5 of a cell edge become 0.
     static double WrapCoordinate(double v);
 
-    // Sites. The expansion answers the indices of the sites whose images it joined into one atom
-    // though they were farther apart than the fractional tolerance, for the readers to warn of.
-    std::vector<std::size_t> ExpandSitesBySymmetry();
+    // A site whose images the expansion took as one atom farther apart than the decimals the file
+    // gave explain, for the readers to warn of.
+    struct JoinedSite
+    {
+        std::size_t site;
+        // The images held more than one atom between them, rather than a partly occupied site split finely.
+        bool overfull;
+        double spread;  // Å: how far from the site its farthest joined image lay
+    };
+    // Sites. Each site's positions become one orbit of the space group: its images that are one
+    // atom (within the rounding of its coordinates, or too close to hold an atom each) decide the
+    // site-symmetry group, the site moves to its mean over that group and keeps one position per coset.
+    std::vector<JoinedSite> ExpandSitesBySymmetry();
     void MergeCoincidentSites();
     void SplitMultiPositionSites();
     void AssignSiteGroups();

@@ -49,6 +49,16 @@ double CQLSite::TotalOccupancy() const
     return sum;
 }
 
+double CQLSite::LimitToOneAtom()
+{
+    const double total = TotalOccupancy();
+    if (!(total > 1.0 + kOccupancyRounding))
+        return 0.0;
+    for (auto& species : m_species)
+        species.m_occupancy /= total;
+    return total;
+}
+
 void CQLSite::BalanceOccupancies(const CSiteSpecies& changed)
 {
     const size_t n = m_species.size();

@@ -30,6 +30,9 @@ public:
     void NormaliseOccupancies();
     bool SameSpecies(const CQLSite& other) const;
     double TotalOccupancy() const;
+    // No site holds more than one atom: species that add up to more (beyond kOccupancyRounding) are
+    // scaled down to a total of one. Answers the total they had when it was more, else 0.
+    double LimitToOneAtom();
 
     std::vector<QLPosition> m_positions;
     std::vector<CSiteSpecies> m_species;

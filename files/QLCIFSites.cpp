@@ -411,12 +411,6 @@ bool CQLCIFFile::BuildSite(CIFSiteRecord& r, CQLSite& site) {
     Warn(true, 2620, occupancy, label());
     return false;
   }
-  // No site holds more than one atom: a larger value (a dummy atom's, or a misprint) is taken as
-  // a full site, and said.
-  if (occupancy > 1.0 + kOccupancyRounding) {
-    Warn(true, 2652, occupancy, label());
-    occupancy = 1.0;
-  }
   if (!DisplacementReadable(r)) {
     Warn(true, 2621, label());
     return false;
@@ -431,6 +425,8 @@ bool CQLCIFFile::BuildSite(CIFSiteRecord& r, CQLSite& site) {
   if (siteLabel.IsEmpty()) siteLabel.LoadString(2600);
   site.m_label = std::move(siteLabel);
   site.m_species.push_back(SpeciesOf(r.elementCode, occupancy));
+  // A larger occupancy (a dummy atom's, or a misprint) is taken as a full site, and said.
+  if (const double total = site.LimitToOneAtom()) Warn(true, 2652, total, site.m_label);
   site.m_x = r.xyz[0];
   site.m_y = r.xyz[1];
   site.m_z = r.xyz[2];
@@ -748,10 +744,12 @@ void CQLCIFFile::FinishStructure() {
   CStatus::SetText(3729u);
   SortSitesByLogicalLabel(m_crystal->m_sites);
   m_crystal->IdentifySpaceGroup();
-  for (size_t i : m_crystal->ExpandSitesBySymmetry()) {
-    const CQLSite& site = m_crystal->m_sites[i];
-    const double occupancy = site.TotalOccupancy();
-    if (occupancy < 1.0 - kOccupancyRounding) Warn(true, 2651, site.m_label, occupancy);
+  for (const CQLCrystal::JoinedSite& joined : m_crystal->ExpandSitesBySymmetry()) {
+    const CQLSite& site = m_crystal->m_sites[joined.site];
+    if (joined.overfull)
+      Warn(true, 2655, site.m_label, joined.spread);
+    else if (site.TotalOccupancy() < 1.0 - kOccupancyRounding)
+      Warn(true, 2651, site.m_label, site.TotalOccupancy());
   }
 }
 
@@ -780,6 +778,7 @@ void CQLCIFFile::ChooseOriginFromMultiplicities() {
         CQLSite site;
         site.m_x = c.m_sites[i].m_x, site.m_y = c.m_sites[i].m_y, site.m_z = c.m_sites[i].m_z;
         site.m_rounding = c.m_sites[i].m_rounding;
+        site.m_species = c.m_sites[i].m_species;  // how many atoms its images may hold
         probe.m_sites.push_back(std::move(site));
       }
       probe.ExpandSitesBySymmetry();

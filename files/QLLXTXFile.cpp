@@ -172,10 +172,12 @@ void CQLLXTXFile::ReadBlock(uint32_t) {
   m_crystal->MergeCoincidentSites();
   CStatus::SetText(3729u);
   SortSitesByLogicalLabel(m_crystal->m_sites);
-  for (size_t i : m_crystal->ExpandSitesBySymmetry()) {
-    const CQLSite& site = m_crystal->m_sites[i];
-    const double occupancy = site.TotalOccupancy();
-    if (occupancy < 1.0 - kOccupancyRounding) Warn(2651u, site.m_label, occupancy);
+  for (const CQLCrystal::JoinedSite& joined : m_crystal->ExpandSitesBySymmetry()) {
+    const CQLSite& site = m_crystal->m_sites[joined.site];
+    if (joined.overfull)
+      Warn(2655u, site.m_label, joined.spread);
+    else if (site.TotalOccupancy() < 1.0 - kOccupancyRounding)
+      Warn(2651u, site.m_label, site.TotalOccupancy());
   }
   pattern->SetSelected(true);
   pattern->SetShown(true);
@@ -354,15 +356,14 @@ void CQLLXTXFile::ReadOccupancies() {
       if (i + 1 >= tokens.size() || !ReadNumber(tokens[i + 1], occupancy))
         throw CLXXFileTextInvalidSiteOcc(kLXSeverityMessage, 0, __LINE__);
       if (!(occupancy >= 0.0) || !std::isfinite(occupancy)) throw CLXXFileTextInvalidSiteOcc(kLXSeverityMessage, 0, __LINE__);
-      // No site holds more than one atom: a larger value is taken as a full site, and said.
-      if (occupancy > 1.0 + kOccupancyRounding) {
-        Warn(2652u, occupancy, CString(tokens[0].c_str()));
-        occupancy = 1.0;
-      }
       const CString name = ElementCodeToString(ElementCodeFromString(CString(tokens[i].c_str())));
       species.emplace_back(name.GetString(), occupancy);
     }
-    m_crystal->m_sites[static_cast<size_t>(index)].m_species = std::move(species);
+    CQLSite& site = m_crystal->m_sites[static_cast<size_t>(index)];
+    site.m_species = std::move(species);
+    // Elements that add up to more than one atom are taken as a full site, and said, as the CIF
+    // reader takes an occupancy above one.
+    if (const double total = site.LimitToOneAtom()) Warn(2652u, total, site.m_label);
   }
 }
 

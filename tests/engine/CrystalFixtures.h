@@ -3,8 +3,12 @@
 
 #include "QLCrystal.h"
 
+#include <cmath>
 #include <initializer_list>
+#include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace crystalfixtures
 {
@@ -77,6 +81,63 @@ inline CQLCrystal ZincBlende()
 inline CQLCrystal TriclinicCopper()
 {
     return MakeCrystal(3.5, 4.0, 4.5, 80, 85, 95, L"P 1", {{L"Cu1", L"Cu", 0.1, 0.2, 0.3}});
+}
+
+// Why the positions of site i are not one orbit of the crystal's space group: each operator must
+// take each position onto one of them, every position must be an image of the first, and no two
+// may be one; empty when they are an orbit. Positions are compared to 1e-7 of the cell.
+inline std::string OrbitFault(const CQLCrystal& crystal, std::size_t i)
+{
+    std::vector<CSymmetryOperator> ops;
+    crystal.GetFullOperatorList(ops);
+    const auto& s = crystal.m_originShift;
+    const auto& positions = crystal.m_sites.at(i).m_positions;
+    constexpr long long kSteps = 10000000;
+    using Key = std::array<long long, 3>;
+    const auto key = [](const QLPosition& p) {
+        Key k;
+        for (int c = 0; c < 3; ++c)
+            k[c] = std::llround((p[c] - std::floor(p[c])) * kSteps) % kSteps;
+        return k;
+    };
+    // Held within a step of a key, across the cell edge too.
+    const auto find = [&](const std::set<Key>& keys, const QLPosition& p) {
+        const Key k = key(p);
+        for (int n = 0; n < 27; ++n)
+        {
+            const Key near = {(k[0] + n % 3 - 1 + kSteps) % kSteps, (k[1] + n / 3 % 3 - 1 + kSteps) % kSteps,
+                              (k[2] + n / 9 - 1 + kSteps) % kSteps};
+            if (keys.count(near))
+                return true;
+        }
+        return false;
+    };
+    const auto image = [&](const CSymmetryOperator& op, const QLPosition& p) {
+        const double shifted[3] = {p[0] + s[0], p[1] + s[1], p[2] + s[2]};
+        double out[3];
+        op.Apply(shifted, out);
+        return QLPosition{out[0] - s[0], out[1] - s[1], out[2] - s[2]};
+    };
+    if (positions.empty())
+        return "no positions";
+    std::set<Key> held, reached;
+    for (std::size_t j = 0; j < positions.size(); ++j)
+    {
+        if (find(held, positions[j]))
+            return "position " + std::to_string(j) + " is an earlier one";
+        held.insert(key(positions[j]));
+    }
+    for (const auto& op : ops)
+        reached.insert(key(image(op, positions[0])));
+    for (std::size_t j = 0; j < positions.size(); ++j)
+    {
+        if (!find(reached, positions[j]))
+            return "position " + std::to_string(j) + " is no image of the first";
+        for (const auto& op : ops)
+            if (!find(held, image(op, positions[j])))
+                return "operator " + op.Format(1).ToUtf8() + " takes position " + std::to_string(j) + " elsewhere";
+    }
+    return std::string();
 }
 
 inline const CQLReflexion* Find(const CQLCrystal& crystal, int h, int k, int l)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 using namespace crystalfixtures;
 
@@ -176,11 +177,11 @@ TEST(Crystal, TheDecimalsGivenSetHowFarApartImagesOfOneAtomMayLie)
 {
     // One site, its coordinates' rounding as a reader hands it over (half a unit of the last decimal).
     auto expand = [](const wchar_t* symbol, double a, double b, double c, double gamma, SiteDef def,
-                     std::array<float, 3> rounding, std::vector<std::size_t>* joined = nullptr) {
+                     std::array<float, 3> rounding, std::vector<CQLCrystal::JoinedSite>* joined = nullptr) {
         CQLCrystal crystal = MakeCrystal(a, b, c, 90, 90, gamma, symbol, {});
         crystal.m_sites.push_back(MakeSite(def));
         crystal.m_sites[0].m_rounding = rounding;
-        const std::vector<std::size_t> sites = crystal.ExpandSitesBySymmetry();
+        const std::vector<CQLCrystal::JoinedSite> sites = crystal.ExpandSitesBySymmetry();
         if (joined)
             *joined = sites;
         return crystal;
@@ -192,23 +193,25 @@ TEST(Crystal, TheDecimalsGivenSetHowFarApartImagesOfOneAtomMayLie)
         CQLCrystal crystal;
         std::size_t positions;
     };
+    // Sites that stay split hold at most one atom among the images around the special position;
+    // full ones would be one atom whatever their decimals.
     const Case cases[] = {
         // 1/3 2/3 1/4 as 0.333 0.667 0.25 with a = 23 Å: images of the one atom up to 0.027 Å apart.
         {"three decimals, a = 23 Å",
-         expand(L"P 63/m m c", 23, 23, 20, 120, {L"Mg1", L"Mg", 0.333, 0.667, 0.25}, {k3, k3, 5e-3f}), 2},
+         expand(L"P 63/m m c", 23, 23, 20, 120, {L"Mg1", L"Mg", 0.333, 0.667, 0.25, 0.3}, {k3, k3, 5e-3f}), 2},
         {"decimals not known: the 0.02 Å rule alone",
-         expand(L"P 63/m m c", 23, 23, 20, 120, {L"Mg1", L"Mg", 0.333, 0.667, 0.25}, {0, 0, 0}), 6},
+         expand(L"P 63/m m c", 23, 23, 20, 120, {L"Mg1", L"Mg", 0.333, 0.667, 0.25, 0.3}, {0, 0, 0}), 6},
         // Four decimals say 0.3330 is not 1/3: the images are distinct atoms.
         {"four decimals that place the site off the axis",
-         expand(L"P 63/m m c", 23, 23, 20, 120, {L"Mg1", L"Mg", 0.333, 0.667, 0.25}, {k4, k4, k4}), 6},
+         expand(L"P 63/m m c", 23, 23, 20, 120, {L"Mg1", L"Mg", 0.333, 0.667, 0.25, 0.3}, {k4, k4, k4}), 6},
         // A mirror at x = 0, a = 60 Å: images 0.036 Å apart, where rounding reaches 0.06 Å.
-        {"within reach of the rounding", expand(L"P m m m", 60, 10, 10, 90, {L"Fe1", L"Fe", 0.0003, 0, 0}, {k3, 0, 0}),
-         1},
+        {"within reach of the rounding",
+         expand(L"P m m m", 60, 10, 10, 90, {L"Fe1", L"Fe", 0.0003, 0, 0, 0.5}, {k3, 0, 0}), 1},
         // Images 0.06 Å apart stay two atoms, however coarse the decimals.
-        {"0.06 Å apart", expand(L"P m m m", 60, 10, 10, 90, {L"Fe1", L"Fe", 0.0005, 0, 0}, {1e-3f, 0, 0}), 2},
+        {"0.06 Å apart", expand(L"P m m m", 60, 10, 10, 90, {L"Fe1", L"Fe", 0.0005, 0, 0, 0.5}, {1e-3f, 0, 0}), 2},
         // A site split about the axis, 0.3 Å apart, stays split.
         {"split site",
-         expand(L"P 63/m m c", 23, 23, 20, 120, {L"Mg1", L"Mg", 1.0 / 3 + 0.01, 2.0 / 3 + 0.01, 0.25, 1.0 / 3},
+         expand(L"P 63/m m c", 23, 23, 20, 120, {L"Mg1", L"Mg", 1.0 / 3 + 0.01, 2.0 / 3 + 0.01, 0.25, 1.0 / 6},
                 {k3, k3, k3}),
          12},
     };
@@ -217,13 +220,13 @@ TEST(Crystal, TheDecimalsGivenSetHowFarApartImagesOfOneAtomMayLie)
 
     // The one atom stands where the exact coordinates put it, and scatters as it does there: the
     // file's decimals gave |F|² of 0 1 0 as 387, where 1/3 2/3 1/4 gives 16.
-    std::vector<std::size_t> joinedRounded, joinedExact;
+    std::vector<CQLCrystal::JoinedSite> joinedRounded, joinedExact;
     CQLCrystal rounded = expand(L"P 63/m m c", 23, 23, 20, 120, {L"Mg1", L"Mg", 0.333, 0.667, 0.25}, {k3, k3, 5e-3f},
                                 &joinedRounded);
     CQLCrystal exact =
         expand(L"P 63/m m c", 23, 23, 20, 120, {L"Mg1", L"Mg", 1.0 / 3, 2.0 / 3, 0.25}, {}, &joinedExact);
-    // The readers warn of the first when it is partly occupied; exact images are no news.
-    EXPECT_EQ(joinedRounded, std::vector<std::size_t>{0});
+    // Images that the decimals explain are a special position given to a few decimals: no news.
+    EXPECT_TRUE(joinedRounded.empty());
     EXPECT_TRUE(joinedExact.empty());
     EXPECT_NEAR(rounded.m_sites[0].m_x, 1.0 / 3, 1e-9);
     EXPECT_NEAR(rounded.m_sites[0].m_y, 2.0 / 3, 1e-9);
@@ -244,6 +247,120 @@ TEST(Crystal, TheDecimalsGivenSetHowFarApartImagesOfOneAtomMayLie)
                     1e-6 * exact.m_maxIntensity)
             << i;
 }
+TEST(Crystal, SitesBesideSpecialPositionsExpandToOneOrbitOfTheGroup)
+{
+    // Special positions as the points that one operator, moved by whole cells, leaves in place; sites
+    // put beside them at random distances, with random occupancies and decimals (a fixed seed).
+    struct Group
+    {
+        const wchar_t* symbol;
+        double a, b, c, beta, gamma;
+        int originChoice;
+    };
+    const Group groups[] = {
+        {L"P 63/m m c", 7, 7, 11, 90, 120, 0}, {L"P 4/m m m", 9, 9, 12, 90, 90, 0},
+        {L"R -3 m", 6, 6, 17, 90, 120, 0},     {L"F m -3 m", 11, 11, 11, 90, 90, 0},
+        {L"P a -3", 10, 10, 10, 90, 90, 0},    {L"I 41/a m d", 8, 8, 13, 90, 90, 2},
+        {L"C 2/c", 9, 8, 10, 105, 90, 0},      {L"P -3 m 1", 6, 6, 9, 90, 120, 0},
+        {L"F d -3 m", 12, 12, 12, 90, 90, 2},
+    };
+    std::mt19937 random(20261211);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double distances[] = {0.003, 0.012, 0.019, 0.03, 0.045, 0.1, 0.2, 0.3, 0.45};
+    const double occupancies[] = {1.0, 0.5, 0.3, 0.15};
+    const float roundings[] = {0.0f, 5e-4f, 5e-5f};
+    for (const Group& g : groups)
+    {
+        const CQLCrystal empty = MakeCrystal(g.a, g.b, g.c, 90, g.beta, g.gamma, g.symbol, {}, g.originChoice);
+        std::vector<CSymmetryOperator> ops;
+        empty.GetFullOperatorList(ops);
+        ASSERT_GT(ops.size(), 4u) << qlw::ToUtf8(g.symbol);
+        const LXTypes::CMatrix33& metric = empty.m_metric;
+        int made = 0;
+        for (int attempt = 0; attempt < 2000 && made < 60; ++attempt)
+        {
+            // A point of an operator's powers, shifted by whole cells, whose mean it leaves in place.
+            const CSymmetryOperator& op = ops[random() % ops.size()];
+            const double cells[3] = {double(int(random() % 3) - 1), double(int(random() % 3) - 1),
+                                     double(int(random() % 3) - 1)};
+            const double start[3] = {unit(random), unit(random), unit(random)};
+            double point[3] = {start[0], start[1], start[2]}, sum[3] = {0, 0, 0};
+            int order = 0;
+            bool back = false;
+            while (order < 12 && !back)
+            {
+                for (int k = 0; k < 3; ++k)
+                    sum[k] += point[k];
+                double next[3];
+                op.Apply(point, next);
+                for (int k = 0; k < 3; ++k)
+                    point[k] = next[k] + cells[k];
+                ++order;
+                back = std::fabs(point[0] - start[0]) + std::fabs(point[1] - start[1]) + std::fabs(point[2] - start[2]) < 1e-9;
+            }
+            if (!back || order < 2)
+                continue;
+            double special[3];
+            for (int k = 0; k < 3; ++k)
+                special[k] = sum[k] / order;
+            // Beside it by the chosen distance in a random direction.
+            double dir[3] = {unit(random) - 0.5, unit(random) - 0.5, unit(random) - 0.5}, length = 0.0;
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    length += dir[i] * metric(i, j) * dir[j];
+            const double distance = distances[random() % std::size(distances)];
+            const double occupancy = occupancies[random() % std::size(occupancies)];
+            CQLCrystal crystal = empty;
+            CQLSite site = MakeSite({L"X1", L"Fe", special[0] + dir[0] * distance / std::sqrt(length),
+                                     special[1] + dir[1] * distance / std::sqrt(length),
+                                     special[2] + dir[2] * distance / std::sqrt(length), occupancy});
+            const float rounding = roundings[random() % std::size(roundings)];
+            site.m_rounding = {rounding, rounding, rounding};
+            crystal.m_sites.push_back(std::move(site));
+            crystal.ExpandSitesBySymmetry();
+            ++made;
+            const auto& positions = crystal.m_sites[0].m_positions;
+            const std::string what = qlw::ToUtf8(g.symbol) + " at " + std::to_string(distance) + " Å, occupancy " +
+                                     std::to_string(occupancy) + ", rounding " + std::to_string(rounding);
+            EXPECT_EQ(OrbitFault(crystal, 0), "") << what;
+            EXPECT_EQ(ops.size() % positions.size(), 0u) << what;
+            // The images within 0.5 Å of one (all alike in an orbit) hold at most one atom between them.
+            int near = 0;
+            for (const QLPosition& p : positions)
+            {
+                double d[3], squared = 0.0;
+                for (int k = 0; k < 3; ++k)
+                    d[k] = std::remainder(p[k] - positions[0][k], 1.0);
+                for (int k = 0; k < 3; ++k)
+                    for (int l = 0; l < 3; ++l)
+                        squared += d[k] * metric(k, l) * d[l];
+                near += squared < 0.25;
+            }
+            EXPECT_LE(near * occupancy, 1.0 + 1e-4) << what << ": " << near << " images within 0.5 Å";
+        }
+        EXPECT_EQ(made, 60) << qlw::ToUtf8(g.symbol);
+    }
+}
+
+TEST(Crystal, AnOperatorListThatIsNoGroupGivesEachImageOnce)
+{
+    // A damaged file's list: a two-fold axis and half a cell's shift, without the operator they make.
+    CQLCrystal crystal = MakeCrystal(6, 6, 6, 90, 90, 90, L"P 1", {});
+    crystal.m_operators = {CSymmetryOperator(L"x,y,z"), CSymmetryOperator(L"-x,-y,z"),
+                           CSymmetryOperator(L"x+1/2,y,z")};
+    crystal.m_sites.push_back(MakeSite({L"Fe1", L"Fe", 0.001, 0.001, 0.3}));
+    crystal.m_sites.push_back(MakeSite({L"O1", L"O", 0.2, 0.3, 0.4}));
+    crystal.ExpandSitesBySymmetry();
+    // Fe1's images by the axis are one atom on it; the shift puts a second half a cell on.
+    const auto& fe = crystal.m_sites[0].m_positions;
+    ASSERT_EQ(fe.size(), 2u);
+    const double expected[2][3] = {{0.0, 0.0, 0.3}, {0.5, 0.0, 0.3}};
+    for (int i = 0; i < 2; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(std::remainder(fe[i][c] - expected[i][c], 1.0), 0.0, 1e-12) << i << " " << c;
+    EXPECT_EQ(crystal.m_sites[1].m_positions.size(), 3u);
+}
+
 TEST(Crystal, IdentifiesItsGroupFromAFullOperatorList)
 {
     // A reader that has operators: all 192 of rock salt, centring included.

@@ -4,6 +4,7 @@
 #include "StructureTestUtil.h"
 #include "LXUtils.h"
 #include "QLCrystal.h"
+#include "../engine/CrystalFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -762,7 +763,7 @@ namespace {
 std::string LargeHexagonalCell(const std::string& row) {
   return "data_large\n_cell_length_a 23\n_cell_length_b 23\n_cell_length_c 20\n_cell_angle_alpha 90\n"
          "_cell_angle_beta 90\n_cell_angle_gamma 120\n_symmetry_space_group_name_H-M 'P 63/m m c'\n"
-         "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+         "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_occupancy\n"
          "Mg1 " + row + "\n";
 }
 
@@ -778,17 +779,21 @@ std::map<std::array<int, 3>, double> SquaredStructureFactors(const CQLCrystal& c
 }  // namespace
 
 TEST(Cif, SitesBesideASpecialPositionAreOneAtomWithinTheRoundingOfTheirDecimals) {
-  const auto exact = ReadText("exact.cif", LargeHexagonalCell("0.33333333 0.66666667 0.25"));
+  const auto exact = ReadText("exact.cif", LargeHexagonalCell("0.33333333 0.66666667 0.25 1"));
   const auto expected = SquaredStructureFactors(Crystal(exact));
   ASSERT_EQ(Crystal(exact).m_sites.at(0).m_positions.size(), 2u);
   struct Case {
     const char* row;
     size_t positions;
+    bool warned;
   } cases[] = {
-      {"0.333 0.667 0.25", 2},          // images up to 0.027 Å apart, within what three decimals explain
-      {"0.333(1) 0.667(1) 0.25", 2},    // an uncertainty after the digits does not count as one
-      {"3.33e-1 6.67E-1 2.5e-1", 2},    // three decimals too
-      {"0.3330 0.6670 0.2500", 6},      // four decimals say the site is off the axis
+      {"0.333 0.667 0.25 1", 2, false},  // images up to 0.027 Å apart, within what three decimals explain
+      {"0.333(1) 0.667(1) 0.25 1", 2, false},  // an uncertainty after the digits does not count as one
+      {"3.33e-1 6.67E-1 2.5e-1 1", 2, false},  // three decimals too
+      // Four decimals say the site is off the axis: three images around it, a third of an atom
+      // each, stay apart; a full site there is one atom all the same, and said.
+      {"0.3330 0.6670 0.2500 0.333", 6, false},
+      {"0.3330 0.6670 0.2500 1", 2, true},
   };
   for (const Case& c : cases) {
     CifReader reader;
@@ -796,7 +801,7 @@ TEST(Cif, SitesBesideASpecialPositionAreOneAtomWithinTheRoundingOfTheirDecimals)
     const auto list = ReadText("rounded.cif", LargeHexagonalCell(c.row), reader);
     const CQLCrystal& crystal = Crystal(list);
     EXPECT_EQ(crystal.m_sites.at(0).m_positions.size(), c.positions) << c.row;
-    EXPECT_TRUE(log.GetWarnings().empty()) << c.row;  // a full site joined is no news
+    EXPECT_EQ(log.GetWarnings().size(), c.warned ? 1u : 0u) << c.row;
     if (c.positions != 2) continue;
     // |F|² of 0 1 0 was 387 where the exact coordinates give 16.
     const auto got = SquaredStructureFactors(crystal);
@@ -808,7 +813,8 @@ TEST(Cif, SitesBesideASpecialPositionAreOneAtomWithinTheRoundingOfTheirDecimals)
 
 TEST(Cif, JoinedImagesOfAPartlyOccupiedSiteAreNamedInTheWarnings) {
   // A mirror at x = 0 in a cell of 19 Å: the half-occupied Fe1 has two images 0.019 Å apart, one
-  // atom at occupancy 0.5 from now on; Co2 is full and Ni3 lies exactly on the mirror.
+  // atom at occupancy 0.5 from now on; Co2 is full, one atom on the mirror that its decimals do not
+  // put there; Ni3 lies exactly on the mirror.
   CifReader reader;
   CLXLogCapture log(false);
   const auto list = ReadText(
@@ -822,11 +828,75 @@ TEST(Cif, JoinedImagesOfAPartlyOccupiedSiteAreNamedInTheWarnings) {
   ASSERT_EQ(Labels(c), (std::vector<std::wstring>{L"Co2", L"Fe1", L"Ni3"}));
   for (const CQLSite& site : c.m_sites) EXPECT_EQ(site.m_positions.size(), 1u) << site.m_label.ToUtf8();
   const std::vector<CString> warnings = log.GetWarnings();
-  ASSERT_EQ(warnings.size(), 1u);
-  const std::wstring warning = warnings[0].GetString();
-  EXPECT_NE(warning.find(L"'Fe1'"), std::wstring::npos) << warnings[0].ToUtf8();
-  EXPECT_NE(warning.find(L"0.5000"), std::wstring::npos) << warnings[0].ToUtf8();
-  EXPECT_EQ(reader.WarningCount(), 1u);
+  ASSERT_EQ(warnings.size(), 2u);
+  const std::wstring full = warnings[0].GetString(), half = warnings[1].GetString();
+  EXPECT_NE(full.find(L"'Co2'"), std::wstring::npos) << warnings[0].ToUtf8();
+  EXPECT_NE(half.find(L"'Fe1'"), std::wstring::npos) << warnings[1].ToUtf8();
+  EXPECT_NE(half.find(L"0.5000"), std::wstring::npos) << warnings[1].ToUtf8();
+  EXPECT_EQ(reader.WarningCount(), 2u);
+}
+
+TEST(Cif, TheImagesOfASiteBesideASpecialPositionAreOneOrbitOfTheGroup) {
+  const std::string loop =
+      "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+      "_atom_site_fract_z\n_atom_site_occupancy\n_atom_site_U_iso_or_equiv\n";
+  const auto file = [&](const char* cell, const char* group, const std::string& row) {
+    double a, b, c, alpha, beta, gamma;
+    EXPECT_EQ(std::sscanf(cell, "%lf %lf %lf %lf %lf %lf", &a, &b, &c, &alpha, &beta, &gamma), 6);
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "data_x\n_cell_length_a %g\n_cell_length_b %g\n_cell_length_c %g\n_cell_angle_alpha %g\n"
+                  "_cell_angle_beta %g\n_cell_angle_gamma %g\n_symmetry_space_group_name_H-M '%s'\n",
+                  a, b, c, alpha, beta, gamma, group);
+    return text + loop + row + "\n";
+  };
+  struct Case {
+    const char* cell;
+    const char* group;
+    const char* row;
+    size_t positions;  // the Wyckoff multiplicity
+    const char* exact;  // the special position's row, where the site is one atom there
+    bool warned;        // the site named, its decimals not explaining the join
+  } cases[] = {
+      // 0.013 Å off 4f: its images were twelve atoms, some joined and some not.
+      {"10 10 13 90 90 120", "P 63/m m c", "Fe1 Fe 0.3348 0.6678 0.0626 1 0.01", 4,
+       "Fe1 Fe 0.33333333 0.66666667 0.0626 1 0.01", true},
+      {"80 80 112 90 90 90", "P 4/m m m", "Fe1 Fe 0.5001 0.5001 0.3334 1 0.01", 2, "Fe1 Fe 0.5 0.5 0.3334 1 0.01",
+       true},
+      {"20 20 20 90 90 90", "P 4/m m m", "Fe1 Fe 0.500970 0.499522 0.333242 1 0.01", 2,
+       "Fe1 Fe 0.5 0.5 0.333242 1 0.01", true},
+      // Three decimals of a third in a large cell: images 0.06 Å apart that the decimals explain.
+      {"60 60 60 90 90 120", "P 63/m m c", "Fe1 Fe 0.333 0.667 0.25 1 0.01", 2,
+       "Fe1 Fe 0.33333333 0.66666667 0.25 1 0.01", false},
+      {"80 80 60 90 90 120", "R -3 m", "Fe1 Fe 0.333 0.667 0.25 1 0.01", 6,
+       "Fe1 Fe 0.33333333 0.66666667 0.25 1 0.01", false},
+      // A partly occupied atom on a special position, given to three decimals, is no news.
+      {"2.816 2.816 14.05 90 90 120", "P 63/m m c", "Li1 Li 0.333 0.667 0.25 0.6 0.01", 2,
+       "Li1 Li 0.33333333 0.66666667 0.25 0.6 0.01", false},
+      // 0.1 Å from a mirror: two images 0.2 Å apart hold one atom, or two halves that stay apart.
+      {"20 5 5 90 90 90", "P m m m", "Fe1 Fe 0.005 0 0 1 0.01", 1, "Fe1 Fe 0 0 0 1 0.01", true},
+      {"20 5 5 90 90 90", "P m m m", "Fe1 Fe 0.005 0 0 0.5 0.01", 2, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.group) + ": " + c.row;
+    CLXLogCapture log(false);
+    const auto list = ReadText("orbit.cif", file(c.cell, c.group, c.row));
+    const std::vector<CString> warnings = log.GetWarnings();
+    const CQLCrystal& crystal = Crystal(list);
+    ASSERT_EQ(crystal.m_sites.size(), 1u) << what;
+    EXPECT_EQ(crystal.m_sites[0].m_positions.size(), c.positions) << what;
+    EXPECT_EQ(crystalfixtures::OrbitFault(crystal, 0), "") << what;
+    ASSERT_EQ(warnings.size(), c.warned ? 1u : 0u) << what;
+    if (c.warned) EXPECT_NE(warnings[0].ToUtf8().find("'Fe1'"), std::string::npos) << warnings[0].ToUtf8();
+    if (!c.exact) continue;
+    const auto exact = ReadText("exact.cif", file(c.cell, c.group, c.exact));
+    ASSERT_EQ(Crystal(exact).m_sites.at(0).m_positions.size(), c.positions) << what;
+    const auto expected = SquaredStructureFactors(Crystal(exact));
+    const auto got = SquaredStructureFactors(crystal);
+    ASSERT_EQ(got.size(), expected.size()) << what;
+    for (const auto& [hkl, f2] : expected)
+      EXPECT_NEAR(got.at(hkl), f2, 1e-6 * (1 + f2)) << what << " " << hkl[0] << hkl[1] << hkl[2];
+  }
 }
 
 TEST(Cif, AnOccupancyAboveOneIsTakenAsAFullSiteAndNamed) {

@@ -274,46 +274,75 @@ TEST(Lxtx, LabelsThatLookLikeCardsOrCommentsKeepTheirRecords) {
 
 TEST(Lxtx, AnOccupancyAboveOneIsTakenAsAFullSiteAndNamed) {
   const std::string atoms = kCell + kP1 + "ATOM\nSi Si1 0 0 0\nO O2 0.5 0.5 0.5\nOCCU\nO2 O 0.75\n";
-  CLXLogCapture log(false);
-  const Read r = ReadLxtx(atoms + "Si1 Si 1.2\n");
-  ASSERT_TRUE(r.ok);
-  EXPECT_DOUBLE_EQ(FindSite(r.crystal(), L"Si1")->m_species.at(0).m_occupancy, 1.0);
-  EXPECT_FLOAT_EQ(FindSite(r.crystal(), L"O2")->m_species.at(0).m_occupancy, 0.75f);
-  const std::vector<CString> warnings = log.GetWarnings();
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(std::wstring(warnings[0].GetString()).find(L"'Si1'"), std::wstring::npos) << warnings[0].ToUtf8();
-  EXPECT_EQ(r.warnings, 1u);
-  // One rounded is one.
-  const Read rounded = ReadLxtx(atoms + "Si1 Si 1.00005\n");
-  ASSERT_TRUE(rounded.ok);
-  EXPECT_EQ(rounded.warnings, 0u);
+  // One element above one, or several that add up to more than one atom, as the CIF reader takes
+  // an occupancy: a full site in the same proportions, said by name.
+  struct Case {
+    const char* line;
+    std::vector<double> occupancies;
+    bool warned;
+  } cases[] = {
+      {"Si1 Si 1.2", {1.0}, true},
+      {"Si1 Si 0.6 Ge 0.6", {0.5, 0.5}, true},
+      {"Si1 Si 0.9 Ge 0.3", {0.75, 0.25}, true},
+      {"Si1 Si 0.5 Ge 0.5", {0.5, 0.5}, false},
+      {"Si1 Si 1.00005", {1.00005}, false},  // one, rounded
+      {"Si1 Si 0.50003 Ge 0.50003", {0.50003, 0.50003}, false},
+  };
+  for (const Case& c : cases) {
+    CLXLogCapture log(false);
+    const Read r = ReadLxtx(atoms + c.line + "\n");
+    ASSERT_TRUE(r.ok) << c.line;
+    const CQLSite* si = FindSite(r.crystal(), L"Si1");
+    ASSERT_EQ(si->m_species.size(), c.occupancies.size()) << c.line;
+    for (const CSiteSpecies& species : si->m_species) {
+      const size_t i = species.m_name == L"Si" ? 0 : 1;
+      EXPECT_NEAR(species.m_occupancy, c.occupancies[i], 1e-6) << c.line;
+    }
+    EXPECT_FLOAT_EQ(FindSite(r.crystal(), L"O2")->m_species.at(0).m_occupancy, 0.75f);
+    const std::vector<CString> warnings = log.GetWarnings();
+    ASSERT_EQ(warnings.size(), c.warned ? 1u : 0u) << c.line;
+    EXPECT_EQ(r.warnings, c.warned ? 1u : 0u) << c.line;
+    if (c.warned) EXPECT_NE(warnings[0].ToUtf8().find("'Si1'"), std::string::npos) << warnings[0].ToUtf8();
+  }
 }
 
 TEST(Lxtx, SitesBesideASpecialPositionAreOneAtomWithinTheRoundingOfTheirDecimals) {
   const std::string cell = "CELL  23 23 20 90 90 120\nSPGR  P 63/m m c\nATOM\n";
   struct Case {
-    const char* line;
+    const char* lines;
     size_t positions;
+    uint32_t warnings;
   } cases[] = {
-      {"Mg Mg1 0.333 0.667 0.25", 2},    // images up to 0.027 Å apart, within what three decimals explain
-      {"Mg 0.333 0.667 0.25", 2},        // without a label
-      {"Mg Mg1 0.3330 0.6670 0.25", 6},  // four decimals say the site is off the axis
-      {"Mg Mg1 0.333333 0.666667 0.25", 2},
+      {"Mg Mg1 0.333 0.667 0.25", 2, 0},  // images up to 0.027 Å apart, within what three decimals explain
+      {"Mg 0.333 0.667 0.25", 2, 0},      // without a label
+      // Four decimals say the site is off the axis: three images around it, a third of an atom
+      // each, stay apart; a full site there is one atom all the same, and said.
+      {"Mg Mg1 0.3330 0.6670 0.25\nOCCU\nMg1 Mg 0.333", 6, 0},
+      {"Mg Mg1 0.3330 0.6670 0.25", 2, 1},
+      {"Mg Mg1 0.333333 0.666667 0.25", 2, 0},
   };
   for (const Case& c : cases) {
-    const Read r = ReadLxtx(cell + c.line + "\n");
-    ASSERT_TRUE(r.ok) << c.line;
-    EXPECT_EQ(r.crystal().m_sites.at(0).m_positions.size(), c.positions) << c.line;
-    EXPECT_EQ(r.warnings, 0u) << c.line;
+    const Read r = ReadLxtx(cell + c.lines + "\n");
+    ASSERT_TRUE(r.ok) << c.lines;
+    EXPECT_EQ(r.crystal().m_sites.at(0).m_positions.size(), c.positions) << c.lines;
+    EXPECT_EQ(r.warnings, c.warnings) << c.lines;
   }
-  // A half-occupied site on a mirror of a cell of 19 Å, its two images 0.019 Å apart: one atom at
-  // occupancy 0.5, said by name; the full site beside it is no news.
+  // A partly occupied atom on a special position given to three decimals is no news.
+  const Read li = ReadLxtx("CELL  2.816 2.816 14.05 90 90 120\nSPGR  P 63/m m c\nATOM\nLi Li1 0.333 0.667 0.25\n"
+                           "OCCU\nLi1 Li 0.6\n");
+  ASSERT_TRUE(li.ok);
+  EXPECT_EQ(li.crystal().m_sites.at(0).m_positions.size(), 2u);
+  EXPECT_EQ(li.warnings, 0u);
+  // A mirror of a cell of 19 Å: the half-occupied Fe1 has two images 0.019 Å apart, one atom at
+  // occupancy 0.5, and the full Co2 is one atom on the mirror that its decimals do not put there;
+  // both are said by name.
   CLXLogCapture log(false);
   const Read r = ReadLxtx("CELL  19 5 5 90 90 90\nSPGR  P m m m\nATOM\nFe Fe1 0.0005 0 0\nCo Co2 0.0005 0.5 0.5\n"
                           "OCCU\nFe1 Fe 0.5\n");
   ASSERT_TRUE(r.ok);
   for (const CQLSite& site : r.crystal().m_sites) EXPECT_EQ(site.m_positions.size(), 1u) << site.m_label.ToUtf8();
   const std::vector<CString> warnings = log.GetWarnings();
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(std::wstring(warnings[0].GetString()).find(L"'Fe1'"), std::wstring::npos) << warnings[0].ToUtf8();
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].ToUtf8().find("'Co2'"), std::string::npos) << warnings[0].ToUtf8();
+  EXPECT_NE(warnings[1].ToUtf8().find("'Fe1'"), std::string::npos) << warnings[1].ToUtf8();
 }
