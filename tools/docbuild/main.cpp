@@ -60,7 +60,8 @@ double DrawContinuedParagraph(QTextDocument& document, QPainter& painter, const 
     if (r.top() >= onPage.top()) break;
     if (r.bottom() <= onPage.top()) continue;
     const QTextLayout* lines = block.layout();
-    const QPointF origin = r.topLeft() - lines->boundingRect().topLeft();
+    // The layout's own position, not the block's rectangle: a list item's lines stand at its indent.
+    const QPointF origin = lines->position();
     for (int i = 0; i < lines->lineCount(); ++i) {
       const QTextLine line = lines->lineAt(i);
       const double top = origin.y() + line.y();
