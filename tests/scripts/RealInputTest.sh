@@ -256,6 +256,17 @@ many_asked() {
 other_window() { main_windows | grep -v -x "$window" | head -n 1; }
 other_shown() { [ -n "$(other_window)" ]; }
 rows_of() { map_of "$1" | grep -c '^row 3606 '; }
+# A control's text as the map gives it, and whether it is on the map.
+text_of() { map | grep -m 1 "^control $1 " | sed -E 's/^control [0-9]+ "(.*)" -?[0-9]+ -?[0-9]+ [0-9]+ [0-9]+$/\1/'; }
+shown() { map | grep -q "^control $1 "; }
+# The example's crystal selected, the Parameters page up and its Instrument pane open.
+open_instrument_pane() {
+  click "$(middle_of '^row 3606 0 ')" 1
+  click "$(middle_of '^control 2203 "Parameters"')" 1
+  until_ok shown 2290 || fail "the Parameters page did not come up"
+  click "$(middle_of '^control 2290 ')" 1
+  until_ok shown 2317 || fail "the Instrument pane did not open"
+}
 second_start() {
   HOME="$work" QLW_REGISTRY_DIR="$work/registry" QLW_RUNTIME_DIR="$work/run" QLW_CONTROL_MAP="$work/map" \
     timeout 120 "$program" "$@" >"$work/second.log" 2>&1
@@ -636,15 +647,9 @@ case "$case" in
     limit=300 until_ok eval '! kill -0 "$app" 2>/dev/null' || fail "the close key did not end the program"
     ;;
   emptied-field)
-    text_of() { map | grep -m 1 "^control $1 " | sed -E 's/^control [0-9]+ "(.*)" -?[0-9]+ -?[0-9]+ [0-9]+ [0-9]+$/\1/'; }
     shows() { [ "$(text_of 2317)" = "$1" ]; }
-    shown() { map | grep -q "^control $1 "; }
     activate
-    click "$(middle_of '^row 3606 0 ')" 1
-    click "$(middle_of '^control 2203 "Parameters"')" 1
-    until_ok shown 2290 || fail "the Parameters page did not come up"
-    click "$(middle_of '^control 2290 ')" 1
-    until_ok shown 2317 || fail "the Instrument pane did not open"
+    open_instrument_pane
     before=$(text_of 2317)
     [ -n "$before" ] || fail "the wavelength field is empty before anything was typed"
     click "$(middle_of '^control 2317 ')" 1
@@ -662,14 +667,8 @@ case "$case" in
     quit
     ;;
   field-passed-through)
-    text_of() { map | grep -m 1 "^control $1 " | sed -E 's/^control [0-9]+ "(.*)" -?[0-9]+ -?[0-9]+ [0-9]+ [0-9]+$/\1/'; }
-    shown() { map | grep -q "^control $1 "; }
     activate
-    click "$(middle_of '^row 3606 0 ')" 1
-    click "$(middle_of '^control 2203 "Parameters"')" 1
-    until_ok shown 2290 || fail "the Parameters page did not come up"
-    click "$(middle_of '^control 2290 ')" 1
-    until_ok shown 2317 || fail "the Instrument pane did not open"
+    open_instrument_pane
     [ "$(text_of 2317)" = "1.540" ] || fail "the wavelength field shows \"$(text_of 2317)\", not 1.540"
     click "$(middle_of '^control 2317 ')" 1
     xdotool key End Tab

@@ -22,6 +22,16 @@ namespace fs = std::filesystem;
 namespace {
 void EnsureQt() { qlwtest::EnsureWidgetApp("test_windows"); }
 
+// What the desktop sends for a drop of MIME on the widget: an enter, then the drop; both taken.
+void DropOn(QWidget* widget, QMimeData& mime) {
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &drop);
+  EXPECT_TRUE(drop.isAccepted());
+}
+
 // Accepts ".cif" files; cancels the drop when it opens the file named `cancelAt`.
 class CifTarget : public CLXDropTarget {
  public:
@@ -136,12 +146,7 @@ TEST(LXDropTarget, QtDropOfAnUriListOpensTheFiles) {
   mime.setUrls({QUrl::fromLocalFile(QString::fromStdWString(t.Touch("q.cif").GetString())),
                 QUrl("https://example.org/remote.cif")});
   EXPECT_TRUE(mime.hasFormat("text/uri-list"));
-  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &enter);
-  EXPECT_TRUE(enter.isAccepted());
-  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &drop);
-  EXPECT_TRUE(drop.isAccepted());
+  DropOn(widget, mime);
   EXPECT_EQ(target.opened, std::vector<std::string>{"q.cif"});
   target.Revoke();
   EXPECT_FALSE(widget->acceptDrops());
@@ -170,12 +175,7 @@ TEST(LXDropTarget, QtDropKeepsEveryByteOfTheFileName) {
   const QByteArray folder = QUrl::fromLocalFile(QString::fromStdString(t.root.string())).toEncoded();
   mime.setData("text/uri-list", folder + "/caf%E9.cif\r\n" + folder + "/%C3%A9t%C3%A9%20%E4%B8%AD.cif\r\n");
   QWidget* widget = qlw::WidgetOf(window.m_hWnd);
-  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &enter);
-  EXPECT_TRUE(enter.isAccepted());
-  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &drop);
-  EXPECT_TRUE(drop.isAccepted());
+  DropOn(widget, mime);
   EXPECT_EQ(target.opened, (std::vector<std::string>{latin1, utf8}));
   target.Revoke();
   window.DestroyWindow();
