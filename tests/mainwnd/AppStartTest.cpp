@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "../app/ChildProcess.h"
+#include "RunUntil.h"
 #include "AlertRecorder.h"
 #include "CommonDialogs.h"
 #include "DiffractWnd.h"
@@ -51,6 +52,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+using apptest::RunUntil;
+
 std::string Rutile() { return std::string(QLW_SOURCE_DIR) + "/examples/rutile.cif"; }
 
 // A copy of the example structure under the scratch folder.
@@ -86,23 +89,6 @@ CQlwDoc* Document(CQlwApp& app) {
 size_t PatternCount(CQlwApp& app) {
   CQlwDoc* doc = Document(app);
   return doc ? doc->GetPatterns().size() : 0;
-}
-
-// Runs the message loop until done answers true or the time is up.
-void RunUntil(CQlwApp& app, const std::function<bool()>& done, int timeoutMs) {
-  QTimer poll;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  // One quit only: on a loaded machine a second tick can come before the loop ends, and its quit
-  // would end the next run at once.
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (done() || std::chrono::steady_clock::now() > end) {
-      poll.stop();
-      PostQuitMessage(0);
-    }
-  });
-  poll.start(20);
-  app.Run();
-  EXPECT_FALSE(poll.isActive()) << "the loop was ended by a quit other than this wait's";
 }
 
 // A window that says it is the running instance, then keeps its thread busy far beyond the

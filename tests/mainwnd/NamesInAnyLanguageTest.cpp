@@ -3,13 +3,10 @@
 // stored preferences, the help folder, the registration and a home folder so named.
 #include <gtest/gtest.h>
 
-#include <QTimer>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +19,7 @@
 #include "Preferences.h"
 #include "QlwApp.h"
 #include "QlwDoc.h"
+#include "RunUntil.h"
 #include "TestSupport.h"
 #include "Utf16.h"
 #include "WidgetApp.h"
@@ -29,6 +27,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+using apptest::RunUntil;
+
 class CNamesApp : public CQlwApp {
  public:
   CNamesApp() { SetWindowClasses(RUNTIME_CLASS(CDiffractWnd), RUNTIME_CLASS(CGraphicsPane)); }
@@ -39,20 +39,6 @@ size_t PatternCount(CQlwApp& app) {
   auto* frame = dynamic_cast<CFrameWnd*>(app.GetDocWindow());
   auto* doc = frame ? dynamic_cast<CQlwDoc*>(frame->GetActiveDocument()) : nullptr;
   return doc ? doc->GetPatterns().size() : 0;
-}
-
-// Runs the application's message loop until done answers true or the time is up.
-void RunUntil(CQlwApp& app, const std::function<bool()>& done) {
-  QTimer poll;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(apptest::kChildWaitMs);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (done() || std::chrono::steady_clock::now() > end) {
-      poll.stop();
-      PostQuitMessage(0);
-    }
-  });
-  poll.start(20);
-  app.Run();
 }
 
 // The program started with args as its command line, run until its window holds a pattern; then,
@@ -67,7 +53,7 @@ size_t PatternsOpened(const std::vector<std::string>& args, const std::string& d
   for (std::string& w : words) argv.push_back(w.data());
   app.SetArguments(static_cast<int>(argv.size()), argv.data());
   if (!app.InitInstance()) return 0;
-  RunUntil(app, [&] { return PatternCount(app) > 0; });
+  RunUntil(app, [&] { return PatternCount(app) > 0; }, apptest::kChildWaitMs);
   auto* frame = dynamic_cast<CDiffractWnd*>(app.GetDocWindow());
   if (!dropOnPlot.empty() && frame && frame->GetGraphicsPane()) {
     CGraphicsPane* pane = frame->GetGraphicsPane();
@@ -79,7 +65,7 @@ size_t PatternsOpened(const std::vector<std::string>& args, const std::string& d
     EXPECT_EQ(drop.OnDragEnter(pane, &data, 0, at), static_cast<DWORD>(DROPEFFECT_COPY)) << "refused";
     drop.OnDragOver(pane, &data, 0, at);
     EXPECT_TRUE(drop.OnDrop(pane, &data, DROPEFFECT_COPY, at));
-    RunUntil(app, [&] { return PatternCount(app) > before; });
+    RunUntil(app, [&] { return PatternCount(app) > before; }, apptest::kChildWaitMs);
   }
   const size_t count = PatternCount(app);
   if (frame) frame->DestroyWindow();
