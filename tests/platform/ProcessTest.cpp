@@ -243,7 +243,11 @@ TEST(Process, ShellOpenThatWaitsFailsWhenNothingOpensTheDocument) {
   const std::string path = getenv("PATH") ? getenv("PATH") : "";
   setenv("PATH", (dir + ":" + path).c_str(), 1);
   auto script = [&](const std::string& name, const std::string& body) {
-    std::ofstream(dir + "/" + name) << "#!/bin/sh\necho \"$@\" > '" << dir << "/" << name << ".args'\n" << body << "\n";
+    // Written aside and renamed, so that the test never reads a file half written.
+    const std::string args = dir + "/" + name + ".args";
+    std::ofstream(dir + "/" + name) << "#!/bin/sh\necho \"$@\" > '" << args << ".new' && mv '" << args << ".new' '"
+                                    << args << "'\n"
+                                    << body << "\n";
     chmod((dir + "/" + name).c_str(), 0755);
   };
   const struct {
