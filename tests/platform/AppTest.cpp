@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <functional>
 #include <vector>
 
 #include "AfxApp.h"
@@ -18,18 +19,24 @@ LRESULT CALLBACK PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-// Records idle calls; wants idle time up to count 4.
+// Records idle calls and pumped messages; wants idle time up to count 4.
 class RecordingApp : public CWinApp {
  public:
   std::vector<LONG> idleCounts;
   std::vector<UINT> pumped;
+  std::function<void(LONG)> afterIdle;
+  std::function<void(UINT)> afterPump;
   BOOL OnIdle(LONG count) override {
     idleCounts.push_back(count);
+    if (afterIdle) afterIdle(count);
     return count < 4;
   }
   BOOL PumpMessage() override {
-    pumped.push_back(m_msgCur.message);
-    return CWinApp::PumpMessage();
+    const UINT message = m_msgCur.message;
+    pumped.push_back(message);
+    const BOOL goOn = CWinApp::PumpMessage();
+    if (afterPump) afterPump(message);
+    return goOn;
   }
 };
 }  // namespace
@@ -84,10 +91,19 @@ TEST(CWinApp, RunPumpsQueuedMessagesAndStartsAnIdlePeriodAfterActivity) {
   ASSERT_NE(wnd, nullptr);
 
   RecordingApp app;
-  // After the first idle period: one message of activity, then a repaint (not activity), then quit.
-  QTimer::singleShot(50, [&] { PostMessageW(wnd, WM_USER + 1, 0, 0); });
-  QTimer::singleShot(100, [&] { PostMessageW(wnd, WM_PAINT, 0, 0); });
-  QTimer::singleShot(150, [&] { PostQuitMessage(7); });
+  // The end of the first idle period brings one message of activity, the end of the second a
+  // repaint (not activity). The quit comes once the loop has had its turns to start a third
+  // period, as it would after activity: an idle step waits behind nothing but the loop's turn.
+  int periodsEnded = 0;
+  app.afterIdle = [&](LONG count) {
+    if (count < 4) return;
+    ++periodsEnded;
+    PostMessageW(wnd, periodsEnded == 1 ? WM_USER + 1 : WM_PAINT, 0, 0);
+  };
+  app.afterPump = [&](UINT message) {
+    if (message != WM_PAINT) return;
+    QTimer::singleShot(0, [] { QTimer::singleShot(0, [] { QTimer::singleShot(0, [] { PostQuitMessage(7); }); }); });
+  };
   const int code = app.Run();
 
   EXPECT_EQ(code, 7);
