@@ -220,6 +220,13 @@ sqlite3* OpenConnection(const std::string& path) {
   return db;
 }
 
+bool HasSchema(sqlite3* db) {
+  Stmt tables(db, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN ('keys', 'vals')");
+  if (!tables.Step() || tables.Int(0) != 2) return false;
+  Stmt root(db, "SELECT 1 FROM keys WHERE id=1");
+  return root.Step();
+}
+
 // Opens a hive database, checking it once; a damaged one is moved aside and replaced. The lock
 // file keeps two processes from both moving aside (and so losing) a fresh database.
 sqlite3* OpenHiveFile(const std::string& path) {
@@ -241,7 +248,9 @@ sqlite3* OpenHiveFile(const std::string& path) {
         if (quick.Step()) check = quick.Text(0);
       }
       if (check != "ok") throw SqlError{SQLITE_CORRUPT};
-      Exec(db, kSchema);
+      // A file set up already is only read: setting it up writes, and a write would wait for
+      // another program's batch to end.
+      if (!HasSchema(db)) Exec(db, kSchema);
       return db;
     } catch (const SqlError& e) {
       CloseConnection(db);
