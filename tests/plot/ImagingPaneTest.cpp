@@ -265,10 +265,15 @@ TEST_F(ImagingPaneTest, ToolsMovedAloneComposeTheSamePictureAsAWholeRedrawAndLea
         const QImage whole = canvas.Composite().m_pBitmap->Q();
         ASSERT_EQ(stepped.size(), whole.size());
         int differing = 0;
+        QRect where;  // told on failure: which part of the picture the steps lost
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x)
-                if ((x || y) && stepped.pixel(x, y) != whole.pixel(x, y)) ++differing;
-        EXPECT_EQ(differing, 0) << "step " << (&step - steps);
+                if ((x || y) && stepped.pixel(x, y) != whole.pixel(x, y)) {
+                    ++differing;
+                    where |= QRect(x, y, 1, 1);
+                }
+        EXPECT_EQ(differing, 0) << "step " << (&step - steps) << " in x " << where.left() << ".." << where.right()
+                                << ", y " << where.top() << ".." << where.bottom();
     }
 }
 
