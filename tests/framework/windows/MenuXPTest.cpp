@@ -313,12 +313,16 @@ TEST(MenuXP, OwnerDrawnItemsOfARealMenuAreDrawnByTheirOwner) {
   holder.CreateMenu();
   holder.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(popup.m_hMenu), L"Popup");
   QImage shot;
-  QTimer::singleShot(100, [&] {
-    if (QWidget* open = QApplication::activePopupWidget()) {
+  // Looks at each turn of the menu's loop until the popup is up, then takes it down.
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (QWidget* open = QApplication::activePopupWidget(); open && open->isVisible()) {
+      look.stop();
       shot = open->grab().toImage();
       open->close();
     }
   });
+  look.start(0);
   // The dialog's WM_INITMENUPOPUP converts the popup before it is shown.
   ::TrackPopupMenuEx(popup.m_hMenu, TPM_RETURNCMD, 50, 50, d.m_hWnd, nullptr);
   EXPECT_NE(OwnerDrawn(popup, 0), 0u);
