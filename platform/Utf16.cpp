@@ -114,8 +114,11 @@ void AppendUtf8(std::string& out, std::wstring_view text) {
 }
 
 namespace {
-// Decodes utf8 into out; a malformed sequence fails a strict decode, otherwise it becomes U+FFFD.
-bool DecodeUtf8(std::string_view utf8, bool strict, std::wstring& out) {
+enum class BadByte { kReplace, kFail, kEscape };
+
+// Decodes utf8 into out; a byte that starts no valid sequence fails the decode, becomes U+FFFD, or
+// is carried as U+DC00 + byte.
+bool DecodeUtf8(std::string_view utf8, BadByte bad, std::wstring& out) {
   out.reserve(utf8.size());
   size_t i = 0;
   const size_t n = utf8.size();
@@ -135,8 +138,8 @@ bool DecodeUtf8(std::string_view utf8, bool strict, std::wstring& out) {
     } else if ((b & 0xF8) == 0xF0) {
       extra = 3, c = b & 0x07, minimum = 0x10000;
     } else {
-      if (strict) return false;
-      out.push_back(static_cast<wchar_t>(kReplacement));
+      if (bad == BadByte::kFail) return false;
+      out.push_back(static_cast<wchar_t>(bad == BadByte::kEscape ? 0xDC00 + b : kReplacement));
       ++i;
       continue;
     }
@@ -147,8 +150,8 @@ bool DecodeUtf8(std::string_view utf8, bool strict, std::wstring& out) {
       else c = (c << 6) | (cont & 0x3F);
     }
     if (!ok || c < minimum || c > 0x10FFFF || IsSurrogate(c)) {
-      if (strict) return false;
-      out.push_back(static_cast<wchar_t>(kReplacement));
+      if (bad == BadByte::kFail) return false;
+      out.push_back(static_cast<wchar_t>(bad == BadByte::kEscape ? 0xDC00 + b : kReplacement));
       ++i;
       continue;
     }
@@ -161,13 +164,19 @@ bool DecodeUtf8(std::string_view utf8, bool strict, std::wstring& out) {
 
 std::wstring FromUtf8(std::string_view utf8) {
   std::wstring out;
-  DecodeUtf8(utf8, false, out);
+  DecodeUtf8(utf8, BadByte::kReplace, out);
+  return out;
+}
+
+std::wstring FromUtf8Escaped(std::string_view utf8) {
+  std::wstring out;
+  DecodeUtf8(utf8, BadByte::kEscape, out);
   return out;
 }
 
 std::optional<std::wstring> TryFromUtf8(std::string_view utf8) {
   std::wstring out;
-  if (!DecodeUtf8(utf8, true, out)) return std::nullopt;
+  if (!DecodeUtf8(utf8, BadByte::kFail, out)) return std::nullopt;
   return out;
 }
 }  // namespace qlw

@@ -28,4 +28,7 @@ inline std::string ToUtf8(const std::wstring& text) { return ToUtf8(std::wstring
 std::wstring FromUtf8(std::string_view utf8);
 // Strict: no result when any sequence is malformed.
 std::optional<std::wstring> TryFromUtf8(std::string_view utf8);
+// Each byte that starts no valid sequence becomes U+DC00 + byte, so that the bytes can be had back
+// (file names, NativePaths.h).
+std::wstring FromUtf8Escaped(std::string_view utf8);
 }  // namespace qlw
