@@ -92,7 +92,7 @@ bool TransferFolder::Create(CString& folder) {
     const std::string made = (xfer / name).string();
     // A new name is a new folder: one that exists already is no one's to reuse.
     if (::mkdir(made.c_str(), 0700) != 0) continue;
-    folder = CString(qlw::FromUtf8(made).c_str());
+    folder = CString(qlw::TextFromNativeName(made).c_str());
     return true;
   }
   return false;
@@ -100,7 +100,7 @@ bool TransferFolder::Create(CString& folder) {
 
 void TransferFolder::RemoveStale(std::time_t now) {
   for (const CString& root : Roots()) {
-    const std::string path = root.ToUtf8();
+    const std::string path = qlw::NativeName(root.GetString());
     if (!IsOwnFolder(path)) continue;
     DIR* dir = ::opendir(path.c_str());
     if (!dir) continue;

@@ -35,7 +35,7 @@ struct FileStamp {
 FileStamp StampOf(const CString& path) {
   FileStamp stamp;
   struct stat st {};
-  if (::stat(path.ToUtf8().c_str(), &st) == 0) {
+  if (::stat(qlw::NativeName(path.GetString()).c_str(), &st) == 0) {
     stamp.exists = true;
     stamp.size = st.st_size;
     stamp.changed = st.st_mtim;

@@ -33,7 +33,7 @@ constexpr long kStartSlackSeconds = 60;
 
 bool IsDirectory(const CString& path) {
   struct stat st;
-  return stat(path.ToUtf8().c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return stat(qlw::NativeName(path.GetString()).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The program's folder in the system's temporary folder; empty when there is none.
@@ -129,7 +129,7 @@ bool CLXApp::GetTempFolder(CString& out) {
   if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS) return false;
   if (g_ownerLock >= 0) ::close(g_ownerLock);
   // Without the lock the folder still serves; a later start then goes by the pid alone.
-  g_ownerLock = LockOwnerFile(folder.ToUtf8());
+  g_ownerLock = LockOwnerFile(qlw::NativeName(folder.GetString()));
   g_tempFolder = folder;
   out = folder;
   return true;
@@ -148,7 +148,7 @@ void CLXApp::RemoveTempFolder() {
 void CLXApp::RemoveAbandonedTempFolders() {
   const CString root = ProgramTempRoot();
   if (root.IsEmpty()) return;
-  const std::string path = root.ToUtf8();
+  const std::string path = qlw::NativeName(root.GetString());
   DIR* dir = ::opendir(path.c_str());
   if (!dir) return;
   std::vector<std::string> abandoned;

@@ -1,5 +1,6 @@
 // The crash handler: only async-signal-safe calls once a fatal signal has arrived.
 #include "LXCrashReport.h"
+#include "NativePaths.h"
 
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -133,7 +134,7 @@ bool SetPath(char* target, const CString& folder, CString* text = nullptr) {
   if (path.Right(1) != L"/") path += L"/";
   path += L"Quillonographic_Crash_Info.dmp";
   if (path.GetLength() > 259) return false;  // as long a path as the program handles anywhere
-  const std::string narrow = path.ToUtf8();
+  const std::string narrow = qlw::NativeName(path.GetString());
   if (narrow.size() >= sizeof g_reportPath) return false;
   std::memcpy(target, narrow.c_str(), narrow.size() + 1);
   if (text) *text = path;

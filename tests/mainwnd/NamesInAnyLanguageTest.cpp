@@ -5,11 +5,14 @@
 
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "../app/ChildProcess.h"
 #include "../tools/ProbeRun.h"
@@ -195,5 +198,21 @@ TEST(NamesInAnyLanguage, ALatin1NameOpensFromTheCommandLine) {
   const fs::path folder = fs::path(qlwtest::ScratchDir()) / "latin1";
   fs::remove_all(folder);
   const std::string cif = CopyOfRutile(folder / "caf\xE9 rutile.cif");
+  // The temporary folder under such a name too: the one a run makes is gone when it ends.
+  const fs::path temp = folder / "tmp caf\xE9";
+  fs::create_directories(temp);
+  const char* saved = std::getenv("TMPDIR");
+  const std::string savedTemp = saved ? saved : "";
+  setenv("TMPDIR", temp.c_str(), 1);
   EXPECT_EQ(PatternsOpened({cif}), 1u);
+  if (saved)
+    setenv("TMPDIR", savedTemp.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  size_t made = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(temp)) {
+    ++made;
+    EXPECT_NE(entry.path().filename(), std::to_string(getpid())) << "left behind: " << entry.path();
+  }
+  EXPECT_GT(made, 0u) << "the run made no folder there";
 }
