@@ -592,7 +592,8 @@ bool CLXApp::RegisterFileTypes(const std::vector<uint32_t>& fileTypes) {
   LXRegistry::SetStringValue(pathRoot, appPaths, L"", L"NoOpenWith", transaction);
   // The desktop files before the commit: a registration that cannot write them leaves the
   // registry as it was, as its alert says.
-  if (ok && transaction) ok = WriteDesktopFiles(TypesForTheDesktop(exe, wanted), exe);
+  const bool filesTried = ok && transaction;
+  if (filesTried) ok = WriteDesktopFiles(TypesForTheDesktop(exe, wanted), exe);
   if (transaction) {
     const DWORD error = GetLastError();
     if (ok) {
@@ -600,6 +601,8 @@ bool CLXApp::RegisterFileTypes(const std::vector<uint32_t>& fileTypes) {
       if (!ok) WriteDesktopFiles(TypesForTheDesktop(exe), exe);
     } else {
       RollbackTransaction(transaction);
+      // Files written before one failed go back to what the registry says.
+      if (filesTried) WriteDesktopFiles(TypesForTheDesktop(exe), exe);
       SetLastError(error);
     }
     CloseHandle(transaction);

@@ -242,6 +242,18 @@ TEST_F(ShellRegistrationTest, RegistrationThatCannotWriteItsFilesFails) {
   bool associated = true;
   ASSERT_TRUE(m_app.IsFileTypeAssociated(22, associated));
   EXPECT_FALSE(associated);
+  setenv("XDG_DATA_HOME", m_data.c_str(), 1);
+
+  // The data folder takes the desktop entry, the configuration folder then refuses the default
+  // application: what was written goes again, so that the desktop does not claim the types
+  // either.
+  setenv("XDG_CONFIG_HOME", (plain + "/config").c_str(), 1);
+  EXPECT_FALSE(m_app.RegisterFileTypes({22}));
+  setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
+  EXPECT_EQ(Default(HKEY_CLASSES_ROOT, L".cif"), CString(L"<no key>"));
+  EXPECT_FALSE(std::filesystem::exists(m_data + "/applications/quillonographic.desktop"));
+  EXPECT_FALSE(std::filesystem::exists(m_data + "/mime/packages/quillonographic.xml"));
+  setenv("XDG_DATA_HOME", (plain + "/data").c_str(), 1);
 
   // Started with a display and asked to choose, the program shows the alert and ends with a failure.
   qlwtest::AlertRecorder alerts;
