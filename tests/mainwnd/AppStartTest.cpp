@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "../app/ChildProcess.h"
-#include "RunUntil.h"
+#include "ProgramStart.h"
 #include "AlertRecorder.h"
 #include "CommonDialogs.h"
 #include "DiffractWnd.h"
@@ -52,44 +52,13 @@
 namespace fs = std::filesystem;
 
 namespace {
+using apptest::CopyOfRutile;
+using apptest::CProgramApp;
+using apptest::Document;
+using apptest::PatternCount;
+using apptest::Rutile;
 using apptest::RunUntil;
-
-std::string Rutile() { return std::string(QLW_SOURCE_DIR) + "/examples/rutile.cif"; }
-
-// A copy of the example structure under the scratch folder.
-std::string CopyOfRutile(const fs::path& path) {
-  fs::create_directories(path.parent_path());
-  fs::copy_file(Rutile(), path, fs::copy_options::overwrite_existing);
-  return path.string();
-}
-
-// The application object as the program makes it: its windows are the diffraction window with
-// the graphics pane.
-class CProgramApp : public CQlwApp {
- public:
-  CProgramApp() { SetWindowClasses(RUNTIME_CLASS(CDiffractWnd), RUNTIME_CLASS(CGraphicsPane)); }
-  // While set, the end of a message loop does not end the application, so that a test can go on
-  // with it after RunUntil.
-  bool m_deferExit = false;
-  int ExitInstance() override { return m_deferExit ? 0 : CQlwApp::ExitInstance(); }
-};
-
-void SetArguments(CWinApp& app, std::vector<std::string> args) {
-  args.insert(args.begin(), "quillonographic");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  app.SetArguments(static_cast<int>(argv.size()), argv.data());
-}
-
-CQlwDoc* Document(CQlwApp& app) {
-  auto* frame = dynamic_cast<CFrameWnd*>(app.GetDocWindow());
-  return frame ? dynamic_cast<CQlwDoc*>(frame->GetActiveDocument()) : nullptr;
-}
-
-size_t PatternCount(CQlwApp& app) {
-  CQlwDoc* doc = Document(app);
-  return doc ? doc->GetPatterns().size() : 0;
-}
+using apptest::SetArguments;
 
 // A window that says it is the running instance, then keeps its thread busy far beyond the
 // hand-over's time-out, as an instance computing a large structure would.

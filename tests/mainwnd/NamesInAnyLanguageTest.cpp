@@ -22,7 +22,7 @@
 #include "Preferences.h"
 #include "QlwApp.h"
 #include "QlwDoc.h"
-#include "RunUntil.h"
+#include "ProgramStart.h"
 #include "TestSupport.h"
 #include "Utf16.h"
 #include "WidgetApp.h"
@@ -30,31 +30,18 @@
 namespace fs = std::filesystem;
 
 namespace {
+using apptest::CopyOfRutile;
+using apptest::PatternCount;
 using apptest::RunUntil;
-
-class CNamesApp : public CQlwApp {
- public:
-  CNamesApp() { SetWindowClasses(RUNTIME_CLASS(CDiffractWnd), RUNTIME_CLASS(CGraphicsPane)); }
-  int ExitInstance() override { return 0; }
-};
-
-size_t PatternCount(CQlwApp& app) {
-  auto* frame = dynamic_cast<CFrameWnd*>(app.GetDocWindow());
-  auto* doc = frame ? dynamic_cast<CQlwDoc*>(frame->GetActiveDocument()) : nullptr;
-  return doc ? doc->GetPatterns().size() : 0;
-}
 
 // The program started with args as its command line, run until its window holds a pattern; then,
 // when dropOnPlot is given, that is dropped on the plot. The count of patterns in the end.
 size_t PatternsOpened(const std::vector<std::string>& args, const std::string& dropOnPlot = "") {
   qlwtest::EnsureWidgetApp("quillonographic");
   delete g_pPreferences;  // a start reads the stored preferences afresh
-  CNamesApp app;
-  std::vector<std::string> words = {"quillonographic"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  app.SetArguments(static_cast<int>(argv.size()), argv.data());
+  apptest::CProgramApp app;
+  app.m_deferExit = true;
+  apptest::SetArguments(app, args);
   if (!app.InitInstance()) return 0;
   RunUntil(app, [&] { return PatternCount(app) > 0; }, apptest::kChildWaitMs);
   auto* frame = dynamic_cast<CDiffractWnd*>(app.GetDocWindow());
@@ -78,12 +65,6 @@ size_t PatternsOpened(const std::vector<std::string>& args, const std::string& d
   while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
   }
   return count;
-}
-
-std::string CopyOfRutile(const fs::path& path) {
-  fs::create_directories(path.parent_path());
-  fs::copy_file(std::string(QLW_SOURCE_DIR) + "/examples/rutile.cif", path, fs::copy_options::overwrite_existing);
-  return path.string();
 }
 
 // A path as the preference store holds it: zero-terminated UTF-16LE, in hex.
