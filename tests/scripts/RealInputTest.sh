@@ -779,7 +779,7 @@ case "$case" in
     for ((k = 0; k < 5; k++)); do timeout 20 xdotool mousemove $((x - 1 + k)) $((y - 3 * k)); done
     until_ok tip_up || fail "no tip came up on the peak reached in steps"
     # The tip's timer ticks, from the map: the tip is the one untitled window there.
-    ticks() { map | awk '/^ticks "" / { print $3; found = 1 } END { if (!found) print -1 }'; }
+    ticks() { map | awk '/^ticks "" / { print $3; found = 1; exit } END { if (!found) print -1 }'; }
     first=$(ticks)
     ticked_or_gone() { local now; now=$(ticks); [ "$now" -lt 0 ] || [ "$now" -ge $((first + 2)) ]; }
     until_ok ticked_or_gone || fail "the tip's timer did not tick (ticks $(ticks), first $first)"
@@ -936,7 +936,7 @@ case "$case" in
       drag_past $((palette[1] - 40))
       graph=($(box_of 3502))
       [ "${#graph[@]}" = 4 ] && [ "${graph[3]}" -ge 100 ] || fail "the graph is left ${graph[3]:-no} pixels high"
-  quit
+      quit
     fi
     ;;
   open-wait-cursor)

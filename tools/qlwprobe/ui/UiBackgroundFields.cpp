@@ -8,6 +8,13 @@ namespace qlwui {
 namespace {
 CQLObservedPattern* Observed(CQLPattern& pattern) { return dynamic_cast<CQLObservedPattern*>(&pattern); }
 
+// A number of one of the observed pattern's curve styles.
+template <CQLCurveStyle CQLObservedPattern::*Style, float CQLCurveStyle::*Value>
+bool CurveNumber(CQLPattern& pattern, std::string& value) {
+  CQLObservedPattern* o = Observed(pattern);
+  return o && (value = FieldNumber((o->*Style).*Value), true);
+}
+
 struct BackgroundFields {
   BackgroundFields() {
     using P = CQLPattern&;
@@ -25,26 +32,11 @@ struct BackgroundFields {
       return o && (v = FieldNumber(static_cast<double>(o->m_controlPoints.size())), true);
     });
     // The line widths and marker sizes of the background, preview and smoothed curves.
-    AddPatternField("BackgroundLineWidth", [](P p, V v) {
-      CQLObservedPattern* o = Observed(p);
-      return o && (v = FieldNumber(o->m_backgroundStyle.lineWidth), true);
-    });
-    AddPatternField("PreviewLineWidth", [](P p, V v) {
-      CQLObservedPattern* o = Observed(p);
-      return o && (v = FieldNumber(o->m_extraStyle.lineWidth), true);
-    });
-    AddPatternField("PreviewMarkerSize", [](P p, V v) {
-      CQLObservedPattern* o = Observed(p);
-      return o && (v = FieldNumber(o->m_extraStyle.markerSize), true);
-    });
-    AddPatternField("SmoothedLineWidth", [](P p, V v) {
-      CQLObservedPattern* o = Observed(p);
-      return o && (v = FieldNumber(o->m_smoothedStyle.lineWidth), true);
-    });
-    AddPatternField("SmoothedMarkerSize", [](P p, V v) {
-      CQLObservedPattern* o = Observed(p);
-      return o && (v = FieldNumber(o->m_smoothedStyle.markerSize), true);
-    });
+    AddPatternField("BackgroundLineWidth", CurveNumber<&CQLObservedPattern::m_backgroundStyle, &CQLCurveStyle::lineWidth>);
+    AddPatternField("PreviewLineWidth", CurveNumber<&CQLObservedPattern::m_extraStyle, &CQLCurveStyle::lineWidth>);
+    AddPatternField("PreviewMarkerSize", CurveNumber<&CQLObservedPattern::m_extraStyle, &CQLCurveStyle::markerSize>);
+    AddPatternField("SmoothedLineWidth", CurveNumber<&CQLObservedPattern::m_smoothedStyle, &CQLCurveStyle::lineWidth>);
+    AddPatternField("SmoothedMarkerSize", CurveNumber<&CQLObservedPattern::m_smoothedStyle, &CQLCurveStyle::markerSize>);
   }
 } g_backgroundFields;
 }  // namespace
