@@ -84,6 +84,7 @@ protected:
 
     void SetUp() override
     {
+        ::GetCursorPos(&savedPointer);
         CPreferences::Create(true);
         g_pPreferences->m_ShowScroller.Set(true);
         g_pPreferences->m_MinWheelZDelta.Set(120);
@@ -105,6 +106,8 @@ protected:
 
     void TearDown() override
     {
+        // A test that moved the pointer, however it ended, leaves it where it found it.
+        ::SetCursorPos(savedPointer.x, savedPointer.y);
         canvas.DestroyWindow();
         host.DestroyWindow();
         doc.RemoveView(&relay);
@@ -178,6 +181,7 @@ protected:
         return (s.m_visibleXMin + s.m_visibleXMax) / 2;
     }
 
+    POINT savedPointer{};
     qlwtest::FakeClock clock;
     CQlwDoc doc;
     CQLPatternPtr nacl;
@@ -479,8 +483,6 @@ TEST_F(CanvasInput, ATipThatHidItselfOpensAgainOnTheNextMoveOverItsPeak)
     AddNaCl();
     ShowAround200();
     const Gdiplus::PointF peak = PeakPixel(kNaCl200);
-    POINT saved;
-    ::GetCursorPos(&saved);
     Send(WM_MOUSEMOVE, 0, At(peak.X, peak.Y));
     ASSERT_TRUE(canvas.GetPeakTip());
     CFloatingPeakTip& tip = *canvas.GetPeakTip();
@@ -495,7 +497,6 @@ TEST_F(CanvasInput, ATipThatHidItselfOpensAgainOnTheNextMoveOverItsPeak)
     EXPECT_TRUE(tip.IsWindowVisible()) << "a move over the same peak opens its tip again";
     ASSERT_TRUE(canvas.m_pHoverReflexion);
     EXPECT_EQ(canvas.m_pHoverReflexion->indexNorm, 4) << "200";
-    ::SetCursorPos(saved.x, saved.y);
 }
 
 // A pointer reaches a peak in several moves: the tip opened by the first stays while the pointer
@@ -506,8 +507,6 @@ TEST_F(CanvasInput, ATipStaysWhileThePointerRestsOnThePeakItReachedInSteps)
     AddNaCl();
     ShowAround200();
     const Gdiplus::PointF peak = PeakPixel(kNaCl200);
-    POINT saved;
-    ::GetCursorPos(&saved);
     // The pointer where the canvas is told it is, as the window system would have it.
     const auto moveTo = [this](double x, double y) {
         POINT screen{LONG(std::lround(x)), LONG(std::lround(y))};
@@ -531,7 +530,6 @@ TEST_F(CanvasInput, ATipStaysWhileThePointerRestsOnThePeakItReachedInSteps)
     limit.restart();
     while (tip.IsWindowVisible() && limit.elapsed() < 20000) Pump(10);
     EXPECT_FALSE(tip.IsWindowVisible()) << "the tip stayed after the pointer left its peak";
-    ::SetCursorPos(saved.x, saved.y);
 }
 
 // A tip opened over a peak beside a background node can lie over the node: a press there picks
