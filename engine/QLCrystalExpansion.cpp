@@ -358,7 +358,7 @@ std::vector<CQLCrystal::JoinedSite> CQLCrystal::ExpandSitesBySymmetry()
     qlw::ParallelFor(static_cast<long>(m_sites.size()), 1, parallel, [&](long begin, long end) {
         // Working lists of one site, kept for the next: a large structure has hundreds of thousands.
         std::vector<ImageStep> steps(n);
-        std::vector<std::size_t> generators, members, joinedMembers;
+        std::vector<std::size_t> generators, nearAtSpecial, members, joinedMembers;
         std::vector<char> isMember, isJoinedMember, covered;
         std::vector<QLRotation> rotations;
         for (long index = begin; index < end; ++index)
@@ -414,10 +414,11 @@ std::vector<CQLCrystal::JoinedSite> CQLCrystal::ExpandSitesBySymmetry()
             bool asGroup =
                 group.Generate(generators, members, isMember) && MeanOverMembers(group, members, p, metric, special);
             // At the special position the site may come closer to other images of its own: those join
-            // too while they hold more than one atom between them.
+            // too while they hold more than one atom between them. Until they do, the generators stay
+            // those joined, for the list that proves no group below.
             while (asGroup && members.size() > 1 && occupancy > 0.0)
             {
-                generators.clear();
+                nearAtSpecial.clear();
                 bool more = false;
                 for (std::size_t k = 0; k < n; ++k)
                 {
@@ -426,15 +427,16 @@ std::vector<CQLCrystal::JoinedSite> CQLCrystal::ExpandSitesBySymmetry()
                     const ImageStep step = group.StepOf(k, special, metric);
                     if (step.WithinFractionalTolerance() || step.squared < kOverlapDistance * kOverlapDistance)
                     {
-                        generators.push_back(k);
+                        nearAtSpecial.push_back(k);
                         more = more || !isMember[k];
                     }
                 }
                 double wider[3];
-                if (!more || !holdsMore(generators.size() + 1, members.size()) ||
-                    !group.Generate(generators, joinedMembers, isJoinedMember) ||
+                if (!more || !holdsMore(nearAtSpecial.size() + 1, members.size()) ||
+                    !group.Generate(nearAtSpecial, joinedMembers, isJoinedMember) ||
                     !MeanOverMembers(group, joinedMembers, p, metric, wider))
                     break;
+                generators.swap(nearAtSpecial);
                 members.swap(joinedMembers);
                 isMember.swap(isJoinedMember);
                 std::copy(wider, wider + 3, special);

@@ -390,6 +390,30 @@ TEST(Crystal, AnOperatorListThatIsNoGroupGivesEachImageOnce)
     EXPECT_EQ(crystal.m_sites[1].m_positions.size(), 3u);
 }
 
+TEST(Crystal, AnOperatorListThatIsNoGroupMovesTheSiteOnlyToTheImagesItJoins)
+{
+    // A mirror and a two-fold axis without the mirror they make. Fe1 is one atom with its mirror
+    // image 0.012 Å away; its two-fold image, 0.24 Å away, is a second atom, the three holding less
+    // than one between them.
+    CQLCrystal crystal = MakeCrystal(6, 6, 6, 90, 90, 90, L"P 1", {});
+    crystal.m_operators = {CSymmetryOperator(L"x,y,z"), CSymmetryOperator(L"-x,-y,z"), CSymmetryOperator(L"-x,y,z")};
+    crystal.m_sites.push_back(MakeSite({L"Fe1", L"Fe", 0.001, 0.02, 0.3, 0.3}));
+    const std::vector<CQLCrystal::JoinedSite> joined = crystal.ExpandSitesBySymmetry();
+    const CQLSite& fe = crystal.m_sites[0];
+    EXPECT_NEAR(std::remainder(fe.m_x, 1.0), 0.0, 1e-12);
+    EXPECT_NEAR(fe.m_y, 0.02, 1e-12);
+    EXPECT_NEAR(fe.m_z, 0.3, 1e-12);
+    ASSERT_EQ(fe.m_positions.size(), 2u);
+    const double expected[2][3] = {{0.0, 0.02, 0.3}, {0.0, -0.02, 0.3}};
+    for (int i = 0; i < 2; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(std::remainder(fe.m_positions[i][c] - expected[i][c], 1.0), 0.0, 1e-12) << i << " " << c;
+    // The join is said, as far as the mirror image lay.
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_FALSE(joined[0].overfull);
+    EXPECT_NEAR(joined[0].spread, 0.012, 1e-9);
+}
+
 TEST(Crystal, IdentifiesItsGroupFromAFullOperatorList)
 {
     // A reader that has operators: all 192 of rock salt, centring included.
