@@ -1,5 +1,6 @@
-// Fractional positions compared within the position tolerance and operators' integer rotations,
-// shared by the crystal's site lists (QLCrystal.cpp) and its symmetry expansion (QLCrystalExpansion.cpp).
+// Fractional positions compared within the position tolerance, operators' integer rotations and
+// their products, and lengths under the cell's metric, shared by the crystal's site lists
+// (QLCrystal.cpp) and its symmetry expansion (QLCrystalExpansion.cpp).
 #pragma once
 
 #include "QLSite.h"
@@ -37,5 +38,26 @@ inline QLRotation IntegerRotation(const CSymmetryOperator& op)
     for (std::size_t r = 0; r < 9; ++r)
         rotation[r] = static_cast<int>(std::lround(op.m_rotation[r / 3][r % 3]));
     return rotation;
+}
+
+// a·b, as applying b and then a.
+inline QLRotation RotationProduct(const QLRotation& a, const QLRotation& b)
+{
+    QLRotation product{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                product[3 * i + j] += a[3 * i + k] * b[3 * k + j];
+    return product;
+}
+
+// The squared length of the fractional step d under the cell's metric g (row-major), in Å².
+inline double SquaredLength(const double d[3], const double g[9])
+{
+    double squared = 0.0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            squared += d[i] * g[3 * i + j] * d[j];
+    return squared;
 }
 }

@@ -166,10 +166,7 @@ public:
             const double diff = image[c] - p[c];
             s.step[c] = diff - std::round(diff);
         }
-        s.squared = 0.0;
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                s.squared += s.step[i] * g[3 * i + j] * s.step[j];
+        s.squared = SquaredLength(s.step, g);
         return s;
     }
 
@@ -219,15 +216,11 @@ private:
         int product = known.load(std::memory_order_relaxed);
         if (product != kUnknown)
             return product;
-        QLRotation r{};
+        const QLRotation r = RotationProduct(m_rotations[a], m_rotations[b]);
         QLPosition t = Translation(a);
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
-            {
-                for (int k = 0; k < 3; ++k)
-                    r[3 * i + j] += m_rotations[a][3 * i + k] * m_rotations[b][3 * k + j];
                 t[i] += m_rotations[a][3 * i + j] * m_ops[b].m_translation[j];
-            }
         product = -1;
         const auto alike = m_byRotation.find(r);
         if (alike != m_byRotation.end())
@@ -300,12 +293,7 @@ bool RoundingPutsOnFixedPoints(const COperatorGroup& group, std::size_t k, const
         group.Apply(k, q, image);
         for (int c = 0; c < 3; ++c)
             q[c] = image[c] + cells[c];
-        QLRotation next{};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                for (int m = 0; m < 3; ++m)
-                    next[3 * i + j] += r[3 * i + m] * power[3 * m + j];
-        power = next;
+        power = RotationProduct(r, power);
         if (std::fabs(q[0] - p[0]) < kFixedPointTolerance && std::fabs(q[1] - p[1]) < kFixedPointTolerance &&
             std::fabs(q[2] - p[2]) < kFixedPointTolerance)
         {
@@ -358,7 +346,7 @@ std::vector<CQLCrystal::JoinedSite> CQLCrystal::ExpandSitesBySymmetry()
     qlw::ParallelFor(static_cast<long>(m_sites.size()), 1, parallel, [&](long begin, long end) {
         // Working lists of one site, kept for the next: a large structure has hundreds of thousands.
         std::vector<ImageStep> steps(n);
-        std::vector<std::size_t> generators, members, joinedMembers;
+        std::vector<std::size_t> generators, nearAtSpecial, members, joinedMembers;
         std::vector<char> isMember, isJoinedMember, covered;
         std::vector<QLRotation> rotations;
         for (long index = begin; index < end; ++index)
@@ -414,10 +402,11 @@ std::vector<CQLCrystal::JoinedSite> CQLCrystal::ExpandSitesBySymmetry()
             bool asGroup =
                 group.Generate(generators, members, isMember) && MeanOverMembers(group, members, p, metric, special);
             // At the special position the site may come closer to other images of its own: those join
-            // too while they hold more than one atom between them.
+            // too while they hold more than one atom between them. Until they do, the generators stay
+            // those joined, for the list that proves no group below.
             while (asGroup && members.size() > 1 && occupancy > 0.0)
             {
-                generators.clear();
+                nearAtSpecial.clear();
                 bool more = false;
                 for (std::size_t k = 0; k < n; ++k)
                 {
@@ -426,15 +415,16 @@ std::vector<CQLCrystal::JoinedSite> CQLCrystal::ExpandSitesBySymmetry()
                     const ImageStep step = group.StepOf(k, special, metric);
                     if (step.WithinFractionalTolerance() || step.squared < kOverlapDistance * kOverlapDistance)
                     {
-                        generators.push_back(k);
+                        nearAtSpecial.push_back(k);
                         more = more || !isMember[k];
                     }
                 }
                 double wider[3];
-                if (!more || !holdsMore(generators.size() + 1, members.size()) ||
-                    !group.Generate(generators, joinedMembers, isJoinedMember) ||
+                if (!more || !holdsMore(nearAtSpecial.size() + 1, members.size()) ||
+                    !group.Generate(nearAtSpecial, joinedMembers, isJoinedMember) ||
                     !MeanOverMembers(group, joinedMembers, p, metric, wider))
                     break;
+                generators.swap(nearAtSpecial);
                 members.swap(joinedMembers);
                 isMember.swap(isJoinedMember);
                 std::copy(wider, wider + 3, special);
@@ -474,13 +464,10 @@ std::vector<CQLCrystal::JoinedSite> CQLCrystal::ExpandSitesBySymmetry()
                 else if (std::any_of(site.m_positions.begin(), site.m_positions.end(), [&](const QLPosition& known) {
                              if (WithinTolerance(known, pos))
                                  return true;
-                             double d[3], squared = 0.0;
+                             double d[3];
                              for (int c = 0; c < 3; ++c)
                                  d[c] = pos[c] - known[c] - std::round(pos[c] - known[c]);
-                             for (int a = 0; a < 3; ++a)
-                                 for (int b = 0; b < 3; ++b)
-                                     squared += d[a] * metric[3 * a + b] * d[b];
-                             return squared < kSameAtomDistance * kSameAtomDistance;
+                             return SquaredLength(d, metric) < kSameAtomDistance * kSameAtomDistance;
                          }))
                     continue;
                 site.m_positions.push_back(pos);

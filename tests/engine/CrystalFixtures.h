@@ -5,7 +5,7 @@
 
 #include <cmath>
 #include <initializer_list>
-#include <set>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,30 +85,39 @@ inline CQLCrystal TriclinicCopper()
 
 // Why the positions of site i are not one orbit of the crystal's space group: each operator must
 // take each position onto one of them, every position must be an image of the first, and no two
-// may be one; empty when they are an orbit. Positions are compared to 1e-7 of the cell.
+// may be one; empty when they are an orbit. Positions are compared to 2e-5 of the cell, as the
+// expansion puts coordinates within 1e-5 of a cell edge on it.
 inline std::string OrbitFault(const CQLCrystal& crystal, std::size_t i)
 {
     std::vector<CSymmetryOperator> ops;
     crystal.GetFullOperatorList(ops);
     const auto& s = crystal.m_originShift;
     const auto& positions = crystal.m_sites.at(i).m_positions;
-    constexpr long long kSteps = 10000000;
+    constexpr double kTolerance = 2e-5;
+    constexpr long long kSteps = 50000;  // of kTolerance each: points that close are a key apart at most
     using Key = std::array<long long, 3>;
+    using Points = std::map<Key, std::vector<QLPosition>>;
     const auto key = [](const QLPosition& p) {
         Key k;
         for (int c = 0; c < 3; ++c)
             k[c] = std::llround((p[c] - std::floor(p[c])) * kSteps) % kSteps;
         return k;
     };
-    // Held within a step of a key, across the cell edge too.
-    const auto find = [&](const std::set<Key>& keys, const QLPosition& p) {
+    const auto insert = [&](Points& points, const QLPosition& p) { points[key(p)].push_back(p); };
+    // Held within kTolerance per coordinate, across the cell edge too.
+    const auto find = [&](const Points& points, const QLPosition& p) {
         const Key k = key(p);
         for (int n = 0; n < 27; ++n)
         {
             const Key near = {(k[0] + n % 3 - 1 + kSteps) % kSteps, (k[1] + n / 3 % 3 - 1 + kSteps) % kSteps,
                               (k[2] + n / 9 - 1 + kSteps) % kSteps};
-            if (keys.count(near))
-                return true;
+            const auto there = points.find(near);
+            if (there != points.end())
+                for (const QLPosition& q : there->second)
+                    if (std::fabs(std::remainder(p[0] - q[0], 1.0)) <= kTolerance &&
+                        std::fabs(std::remainder(p[1] - q[1], 1.0)) <= kTolerance &&
+                        std::fabs(std::remainder(p[2] - q[2], 1.0)) <= kTolerance)
+                        return true;
         }
         return false;
     };
@@ -120,15 +129,15 @@ inline std::string OrbitFault(const CQLCrystal& crystal, std::size_t i)
     };
     if (positions.empty())
         return "no positions";
-    std::set<Key> held, reached;
+    Points held, reached;
     for (std::size_t j = 0; j < positions.size(); ++j)
     {
         if (find(held, positions[j]))
             return "position " + std::to_string(j) + " is an earlier one";
-        held.insert(key(positions[j]));
+        insert(held, positions[j]);
     }
     for (const auto& op : ops)
-        reached.insert(key(image(op, positions[0])));
+        insert(reached, image(op, positions[0]));
     for (std::size_t j = 0; j < positions.size(); ++j)
     {
         if (!find(reached, positions[j]))

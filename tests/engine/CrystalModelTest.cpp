@@ -264,6 +264,35 @@ TEST(Crystal, SitesBesideSpecialPositionsExpandToOneOrbitOfTheGroup)
         {L"C 2/c", 9, 8, 10, 105, 90, 0},      {L"P -3 m 1", 6, 6, 9, 90, 120, 0},
         {L"F d -3 m", 12, 12, 12, 90, 90, 2},
     };
+    // Sites whose images, once joined at one special position, come within 0.5 Å of more of their
+    // own and hold more than one atom with them: those join too, at a point of higher symmetry.
+    struct Widened
+    {
+        const wchar_t* symbol;
+        double x, y, z, occupancy;
+        float rounding;
+        std::size_t positions;
+        double special[3];
+    };
+    const Widened widened[] = {
+        {L"P a -3", 0.50277787806437, 0.49179603265137, 0.46583198570144, 1.0, 0.005f, 4, {0.5, 0.5, 0.5}},
+        {L"I m -3 m", 0.0021427373142744, 0.27467428883875439, 0.51310920651230851, 0.7, 5e-4f, 12, {0.0, 0.25, 0.5}},
+    };
+    for (const Widened& w : widened)
+    {
+        CQLCrystal crystal = MakeCrystal(10, 10, 10, 90, 90, 90, w.symbol, {});
+        CQLSite site = MakeSite({L"X1", L"Fe", w.x, w.y, w.z, w.occupancy});
+        site.m_rounding = {w.rounding, w.rounding, w.rounding};
+        crystal.m_sites.push_back(std::move(site));
+        crystal.ExpandSitesBySymmetry();
+        const std::string what = qlw::ToUtf8(w.symbol);
+        EXPECT_EQ(OrbitFault(crystal, 0), "") << what;
+        EXPECT_EQ(crystal.m_sites[0].m_positions.size(), w.positions) << what;
+        const double at[3] = {crystal.m_sites[0].m_x, crystal.m_sites[0].m_y, crystal.m_sites[0].m_z};
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(std::remainder(at[c] - w.special[c], 1.0), 0.0, 1e-12) << what << " " << c;
+    }
+
     std::mt19937 random(20261211);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const double distances[] = {0.003, 0.012, 0.019, 0.03, 0.045, 0.1, 0.2, 0.3, 0.45};
@@ -359,6 +388,30 @@ TEST(Crystal, AnOperatorListThatIsNoGroupGivesEachImageOnce)
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(std::remainder(fe[i][c] - expected[i][c], 1.0), 0.0, 1e-12) << i << " " << c;
     EXPECT_EQ(crystal.m_sites[1].m_positions.size(), 3u);
+}
+
+TEST(Crystal, AnOperatorListThatIsNoGroupMovesTheSiteOnlyToTheImagesItJoins)
+{
+    // A mirror and a two-fold axis without the mirror they make. Fe1 is one atom with its mirror
+    // image 0.012 Å away; its two-fold image, 0.24 Å away, is a second atom, the three holding less
+    // than one between them.
+    CQLCrystal crystal = MakeCrystal(6, 6, 6, 90, 90, 90, L"P 1", {});
+    crystal.m_operators = {CSymmetryOperator(L"x,y,z"), CSymmetryOperator(L"-x,-y,z"), CSymmetryOperator(L"-x,y,z")};
+    crystal.m_sites.push_back(MakeSite({L"Fe1", L"Fe", 0.001, 0.02, 0.3, 0.3}));
+    const std::vector<CQLCrystal::JoinedSite> joined = crystal.ExpandSitesBySymmetry();
+    const CQLSite& fe = crystal.m_sites[0];
+    EXPECT_NEAR(std::remainder(fe.m_x, 1.0), 0.0, 1e-12);
+    EXPECT_NEAR(fe.m_y, 0.02, 1e-12);
+    EXPECT_NEAR(fe.m_z, 0.3, 1e-12);
+    ASSERT_EQ(fe.m_positions.size(), 2u);
+    const double expected[2][3] = {{0.0, 0.02, 0.3}, {0.0, -0.02, 0.3}};
+    for (int i = 0; i < 2; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(std::remainder(fe.m_positions[i][c] - expected[i][c], 1.0), 0.0, 1e-12) << i << " " << c;
+    // The join is said, as far as the mirror image lay.
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_FALSE(joined[0].overfull);
+    EXPECT_NEAR(joined[0].spread, 0.012, 1e-9);
 }
 
 TEST(Crystal, IdentifiesItsGroupFromAFullOperatorList)

@@ -876,6 +876,8 @@ TEST(Cif, TheImagesOfASiteBesideASpecialPositionAreOneOrbitOfTheGroup) {
       // 0.1 Å from a mirror: two images 0.2 Å apart hold one atom, or two halves that stay apart.
       {"20 5 5 90 90 90", "P m m m", "Fe1 Fe 0.005 0 0 1 0.01", 1, "Fe1 Fe 0 0 0 1 0.01", true},
       {"20 5 5 90 90 90", "P m m m", "Fe1 Fe 0.005 0 0 0.5 0.01", 2, nullptr, false},
+      // Images 3e-6 of the cell from its edge are put on it: one orbit still, if not quite the images.
+      {"7 7 9 90 90 120", "P 3", "Fe1 Fe 0.300003 0.3 0.1 1 0.01", 3, nullptr, false},
   };
   for (const Case& c : cases) {
     const std::string what = std::string(c.group) + ": " + c.row;
